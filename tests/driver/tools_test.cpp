@@ -54,7 +54,8 @@ std::string Tools::dir;
 // before it reads, draws or asks anything.
 TEST_F(Tools, HelpAndUnknownOptions) {
     const char* tools[] = {"gks_draw", "grd_list",  "grd_math", "grib_dump", "map_plot",  "mos_dump", "mos_table",
-                           "raw_list", "snd_anal",  "stn_draw", "upa_file",  "wx_sheet",  "cont_plot", "vect_plot"};
+                           "raw_list", "snd_anal",  "stn_draw", "upa_file",  "wx_sheet",  "cont_plot", "vect_plot",
+                           "raw_calc", "obj_grid",  "raw_map",  "map_tran",  "var_parse", "win_owner", "loop_peer"};
     for (const char* t : tools) {
         SCOPED_TRACE(t);
         std::string out;

@@ -19,6 +19,7 @@
 
 #include "driver/zor_init.h"
 #include "foundation/zmqueue.h"
+#include "tool_usage.h"
 
 namespace {
 
@@ -37,10 +38,10 @@ std::string word(const std::string& s, size_t& pos) {
 
 int main(int argc, char** argv) {
     ZOR_init();
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: loop_peer WINDOW OFFSET queue|sock [-mute] [name=value ...]\n");
-        return 1;
-    }
+    const char* usage = "usage: loop_peer WINDOW OFFSET queue|sock [-mute] [name=value ...]\n";
+    for (int i = 1; i < argc; i++)
+        if (tool::asks_help(argv[i])) return tool::usage(usage, true);
+    if (argc < 4) return tool::usage(usage, false, 1);
     int window = std::atoi(argv[1]);
     MQ_offset(std::atoi(argv[2]));
     MQ_settype(std::strcmp(argv[3], "sock") == 0 ? 1 : 0);
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
             mute = true;
             continue;
         }
+        if (tool::option_word(argv[i])) return tool::usage(usage, false, 1);
         const char* eq = std::strchr(argv[i], '=');
         if (eq != nullptr) values[std::string(argv[i], static_cast<size_t>(eq - argv[i]))] = eq + 1;
     }

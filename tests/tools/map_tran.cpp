@@ -10,13 +10,15 @@
 #include "driver/zor_init.h"
 #include "map/maptran.h"
 #include "map/region.h"
+#include "tool_usage.h"
 
 int main(int argc, char** argv) {
     ZOR_init();
-    if (argc < 2 || argc > 3 || (argc == 3 && strcmp(argv[2], "-i") != 0)) {
-        fprintf(stderr, "Usage: map_tran DOMAIN [-i] < points\n");
-        return 1;
-    }
+    const char* usage = "usage: map_tran DOMAIN [-i] < points\n";
+    for (int i = 1; i < argc; i++)
+        if (tool::asks_help(argv[i])) return tool::usage(usage, true);
+    if (argc < 2 || argc > 3 || tool::option_word(argv[1]) || (argc == 3 && strcmp(argv[2], "-i") != 0))
+        return tool::usage(usage, false, 1);
     Domain d;
     if (DOM_decode(argv[1], &d) != 1) {
         fprintf(stderr, "map_tran: Not an explicit domain: %s\n", argv[1]);

@@ -32,15 +32,15 @@
 #include "map/maptran.h"
 #include "map/region.h"
 #include "station/object.h"
+#include "tool_usage.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: obj_grid [-o object_param] [-p plot_param] [-f filter] [-r radius] [-n passes]\n"
-                 "                [-c convergence] [-m min_sta] [-v] nx ny dx dy < stations\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: obj_grid [-o object_param] [-p plot_param] [-f filter] [-r radius] [-n passes]\n"
+    "                [-c convergence] [-m min_sta] [-v] nx ny dx dy < stations\n";
+
+int usage() { return tool::usage(kUsage, false); }
 
 bool number(const char* s, double* v) {
     char* end = nullptr;
@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
             OBJ_set_converg((float)std::atof(argv[++i]));
         } else if (std::strcmp(a, "-m") == 0 && has) {
             OBJ_set_min_sta(std::atoi(argv[++i]));
+        } else if (tool::asks_help(a)) {
+            return tool::usage(kUsage, true);
         } else if (a[0] == '-' && a[1] != '\0' && !std::isdigit((unsigned char)a[1]) && a[1] != '.') {
             return usage();
         } else {

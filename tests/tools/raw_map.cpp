@@ -33,13 +33,13 @@
 #include "map/region.h"
 #include "station/raw_plt.h"
 #include "station/raw_plt_file.h"
+#include "tool_usage.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: raw_map OUTPUT plot|label|grid|driver FILE... [name=value ...]\n");
-    return 1;
-}
+const char kUsage[] = "usage: raw_map OUTPUT plot|label|grid|driver FILE... [name=value ...]\n";
+
+int usage() { return tool::usage(kUsage, false, 1); }
 
 void print_labels() {
     const char* ul = PLT_get_label(PLT_LABEL_UL, 0);
@@ -51,6 +51,10 @@ void print_labels() {
 
 int main(int argc, char** argv) {
     ZOR_init();
+    for (int i = 1; i < argc; i++) {
+        if (tool::asks_help(argv[i])) return tool::usage(kUsage, true);
+        if (tool::option_word(argv[i])) return usage();
+    }
     if (argc < 4) return usage();
     std::string mode = argv[2];
     if (mode != "plot" && mode != "label" && mode != "grid" && mode != "driver") return usage();

@@ -17,6 +17,7 @@
 #include "foundation/mess.h"
 #include "foundation/resrc.h"
 #include "variables/var_tool.h"
+#include "tool_usage.h"
 
 int main(int argc, char** argv) {
     ZOR_init();
@@ -38,7 +39,10 @@ int main(int argc, char** argv) {
             VAR_set_time_str(argv[++i]);
         } else if (std::strcmp(argv[i], "-b") == 0) {
             batch = true;
-        } else if (spec == nullptr) {
+        } else if (tool::asks_help(argv[i])) {
+            std::printf("usage: var_parse [-p file_path] [-f var_file] [-t hour] [-m model] [-s time_text] [-b] [spec]\n");
+            return 0;
+        } else if (spec == nullptr && !tool::option_word(argv[i])) {
             spec = argv[i];
         } else {
             std::fprintf(stderr, "usage: var_parse [-p file_path] [-f var_file] [-t hour] [-m model] [-s time_text] [-b] [spec]\n");

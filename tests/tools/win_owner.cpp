@@ -20,8 +20,15 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: win_owner display dir N [-silent] [-size WxH]\n";
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: win_owner display dir N [-silent] [-size WxH]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     bool silent = false;
@@ -31,6 +38,9 @@ int main(int argc, char** argv) {
             silent = true;
         } else if (std::strcmp(argv[i], "-size") == 0 && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%ux%u", &width, &height) != 2) return 2;
+        } else {
+            std::fputs(usage, stderr);
+            return 2;
         }
     }
     Display* dpy = XOpenDisplay(argv[1]);

@@ -14,6 +14,7 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 #include "bulletins/cty_tool.h"
@@ -75,9 +76,13 @@ struct State {
     // that a hard link to one is that file too), with the frame and the
     // kind each holds: a name that another frame would write again is
     // numbered after it.
+    // A file by device, inode and time of its last write: a file that a
+    // later write replaced frees its inode, which the next file made may
+    // take, and the time tells that new file from the one written.
+    using FileId = std::tuple<dev_t, ino_t, time_t, long>;
     struct Written {
         std::string path;
-        std::vector<std::pair<dev_t, ino_t>> ids;
+        std::vector<FileId> ids;
         int frame;
         int kind;
     };
@@ -348,10 +353,10 @@ bool numbered_after(const std::string& name, const std::string& later) {
 }
 
 // The device and inode of the file `name` names, when there is one.
-bool file_id(const std::string& name, std::pair<dev_t, ino_t>* id) {
+bool file_id(const std::string& name, State::FileId* id) {
     struct stat s;
     if (::stat(name.c_str(), &s) != 0) return false;
-    *id = {s.st_dev, s.st_ino};
+    *id = {s.st_dev, s.st_ino, s.st_mtim.tv_sec, s.st_mtim.tv_nsec};
     return true;
 }
 
@@ -359,7 +364,7 @@ bool file_id(const std::string& name, std::pair<dev_t, ino_t>* id) {
 // file that stands there now.
 State::Written* taken(const std::string& name) {
     const std::string path = resolved(name);
-    std::pair<dev_t, ino_t> id;
+    State::FileId id;
     const bool exists = file_id(name, &id);
     for (State::Written& w : st.written) {
         if (w.path == path) return &w;
@@ -370,7 +375,7 @@ State::Written* taken(const std::string& name) {
 
 // Adds the file that stands at `name` now, if any, to those `w` is.
 void add_id(State::Written* w, const std::string& name) {
-    std::pair<dev_t, ino_t> id;
+    State::FileId id;
     if (file_id(name, &id) && std::find(w->ids.begin(), w->ids.end(), id) == w->ids.end()) w->ids.push_back(id);
 }
 

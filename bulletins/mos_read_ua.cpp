@@ -239,7 +239,8 @@ bool station_line(const char* raw, int n) {
     if (n > s + 3 && is_alpha(raw[s + 3])) return false;
     // Up to the columns where the right station's id, pushed left by a
     // group that shrank, may begin: no word of letters without a digit
-    // (a damaged group keeps its digits).
+    // (a damaged group keeps its digits). A word that begins there is
+    // judged whole, so that the columns cut off no digit of it.
     const int end = std::min(n, kStationWidth - 2);
     for (int k = s + 3; k < end;) {
         if (raw[k] == ' ') {
@@ -247,7 +248,7 @@ bool station_line(const char* raw, int n) {
             continue;
         }
         bool digit = false, letter = false;
-        for (; k < end && raw[k] != ' '; k++) {
+        for (; k < n && raw[k] != ' '; k++) {
             digit = digit || is_digit(raw[k]);
             letter = letter || (is_alpha(raw[k]) && raw[k] != 'X');
         }

@@ -403,8 +403,10 @@ TEST_F(MosReadUaTest, AProductEndedEarlyNamesTheStationsItLeaves) {
 // A station line whose hour columns (which the layout passes over) hold
 // anything, and one group of which is damaged, still begins its two
 // stations: the left one's damaged group is missing alone, the right one,
-// pushed with the rest of the line, is read whole; a header line of words
-// is no station line.
+// pushed with the rest of the line, is read whole, or passed over when its
+// id does not read (a word of letters and digits that begins right behind
+// the left part's groups is the damaged part of the line, not a word of a
+// header); a header line of words is no station line.
 TEST_F(MosReadUaTest, ADamagedStationLineKeepsItsStations) {
     const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
     open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
@@ -413,12 +415,15 @@ TEST_F(MosReadUaTest, ADamagedStationLineKeepsItsStations) {
         int statnum = n;
         ASSERT_EQ(MOSU_read(ind, &want[n], 26, &statnum), 0);
     }
-    const std::string oun = "OUN00857045 01297 122715";
     const struct {
         std::string to;
         int group;  // OUN's group of row 0 left missing
         const char* warned;
+        std::string from = "OUN00857045 01297 122715";  // the part of the line damaged
+        bool right_refused = false;                     // MPX's id does not read
     } cases[] = {
+        {"OUN00857045 01297 122715 4095805 h9M\x01X", 3, "An upper-air station whose id does not read",
+         "OUN00857045 01297 122715 40958055   MPX", true},
         {"OUN\x1b" "0857045 012979 122715", 1, "OUN: \"012979\" in the row of hour 00 does not fit its columns"},
         {"OUN0\x01" "857045 01297 1227159", 2, "OUN: \"1227159\" in the row of hour 00"},
         {"OUN0\x01" "857045 01297 12271", 2, "OUN: \"12271\" in the row of hour 00"},
@@ -427,7 +432,7 @@ TEST_F(MosReadUaTest, ADamagedStationLineKeepsItsStations) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
         std::string text = fixture;
-        text.replace(text.find(oun), oun.size(), c.to);
+        text.replace(text.find(c.from), c.from.size(), c.to);
         ZOR_reset_all();
         MESS_set(0, 0xC0);
         open(temp_file("line.txt", text), MOS_ETA_UA);
@@ -437,16 +442,19 @@ TEST_F(MosReadUaTest, ADamagedStationLineKeepsItsStations) {
         for (int n = 0; n < 6; ++n) {
             int statnum = n;
             ASSERT_EQ(MOSU_read(ind, &got[n], 26, &statnum), 0) << n;
-            EXPECT_STREQ(got[n].id, ids[n]);
+            EXPECT_STREQ(got[n].id, n == 1 && c.right_refused ? "" : ids[n]);
         }
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.warned), std::string::npos) << err;
         EXPECT_EQ(err.find("STA"), std::string::npos) << err;
-        EXPECT_TRUE(same_ua(got[1], want[1]));
+        if (!c.right_refused) {
+            EXPECT_TRUE(same_ua(got[1], want[1]));
+        }
         // OUN: row 0's damaged group missing, every other value as undamaged.
         MOSU_report e = want[0];
         if (c.group == 1) e.vert[0] = e.li[0] = ZOR_MISS;
         if (c.group == 2) e.psl[0] = e.dir[0] = e.spd[0] = ZOR_MISS;
+        if (c.group == 3) e.hght[0] = e.t[0][1] = e.t[0][2] = e.t[0][3] = ZOR_MISS;
         EXPECT_TRUE(same_ua(got[0], e));
     }
 }

@@ -18,6 +18,9 @@ inline bool is_mark(unsigned char c) { return c > ' ' && c < 0x7F && c != '|'; }
 // never in one: a field that holds one stands off its columns.
 inline bool is_gap(unsigned char c) { return c == ' ' || c == '|'; }
 
+// Hours between the synoptic hours (00, 06, 12 and 18 UTC).
+constexpr int kSynoptic = 6;
+
 // What a field's columns hold: nothing, a value placed as its shape wants
 // it, or a word that stands off the columns or holds a byte the shape does
 // not take (both may be true).
@@ -294,10 +297,14 @@ int Finder::first_from(int lo, int from, int d) const {
 }
 
 // Whether field i may hold a value of a row whose values stand at the
-// forecast hours of `phase` modulo the grid's period (-1: any).
+// forecast hours of `phase` modulo the grid's period (-1: any). Periods
+// end at synoptic hours, and the products' cycles are synoptic: a field
+// whose forecast hour is no multiple of six ends no period, whatever the
+// phase.
 bool Finder::in_phase(int i, int phase) const {
-    if (phase < 0 || g_.period <= 0 || g_.hours == nullptr || i >= g_.count || g_.hours[i] == ZOR_MISS) return true;
-    return g_.hours[i] % g_.period == phase;
+    if (g_.period <= 0 || g_.hours == nullptr || i >= g_.count || g_.hours[i] == ZOR_MISS) return true;
+    if (g_.hours[i] % kSynoptic != 0) return false;
+    return phase < 0 || g_.hours[i] % g_.period == phase;
 }
 
 // The phase of a row of periods: the remainder of the hours of the values
@@ -317,8 +324,9 @@ int Finder::phase_before(int before) const {
 // Whether the row from column `from` on lines up with the fields from j
 // on at shift d: what stands before field j is left of the damaged word;
 // every word from there on is a value placed in a field of its own (its
-// bytes aside), at an hour of the row's phase; nothing stands behind the
-// last field.
+// bytes aside), at an hour of the row's phase (where no value before the
+// damaged word gives it, the first value behind it does, and those after
+// hold to it); nothing stands behind the last field.
 bool Finder::lines_up(int d, int from, int j, int phase, int bars, bool* debris, int* reach) const {
     if (j < total_ && field(j, d).s < g_.region) return false;
     const int start = j < total_ ? field(j, d).s : len_;
@@ -342,6 +350,8 @@ bool Finder::lines_up(int d, int from, int j, int phase, int bars, bool* debris,
         // neighbour's, pushed as this one is.
         if (i == -2 && g_.spans != nullptr && p > 0 && is_gap(line_[p - 1])) break;
         if (i < next || !fit(i, d).placed || !in_phase(i, phase)) return false;
+        if (phase < 0 && g_.period > 0 && g_.hours != nullptr && i < g_.count && g_.hours[i] != ZOR_MISS)
+            phase = g_.hours[i] % g_.period;
         next = i + 1;
         *reach = i;
         p = next_word(field(i, d).e);
@@ -481,10 +491,21 @@ bool Finder::ends_field(int d, int we) const {
     return false;
 }
 
-// Whether the row at shift d stands less than a field's step from the
-// header's columns: at a whole step every value would fill another hour's
-// field.
-bool Finder::within_step(int d) const { return g_.spans != nullptr || std::abs(d) < range(); }
+// Whether the row may stand at shift d from the header's columns: less
+// than a field's step from them (at a whole step every value would fill
+// another hour's field). Where the fields are narrower than their step (a
+// blank or a bar between them, as in the 12-hourly guidance), the shifts
+// go from one column left (a character or a blank lost) to two columns
+// less than a step right (characters more): a window narrower than a
+// step, so that a word ending at a column is the value of one field at
+// whatever shift the row is read. Else a word pushed three columns right
+// and one pushed a column left from the next field would end alike, and a
+// second damaged word might make the wrong one line up.
+bool Finder::within_step(int d) const {
+    if (g_.spans != nullptr) return true;
+    if (g_.step > g_.width) return d >= -1 && d <= g_.step - 2;
+    return std::abs(d) < range();
+}
 
 // The one shift within the row's range and left of `below` at which the
 // number [ws, we) is its field's value; kNoShift when none or several.

@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -660,14 +662,14 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {ngm, "PTYPE   R  \x01  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "in the PTYPE row is no letter code"},
         // A word pushed one column right, the rest of the row with it: the
         // hour it left is missing (and named), the rest read where it
-        // stands; a pair before a row that does not line up, whose second
-        // number may be what pushed it, is missing too.
+        // stands; a pair before it whose second number may be what pushed
+        // the rest is missing too.
         {gfs, "OBV  BR  N  N  N BR  N  N  N BR  N   N  N BR  N  N  N BR  N  N  N BR", &MOS_report::obvis,
          {9, 10, 11, 12}, {'N', M, 'N', 'F'}, "\"N\" in the OBV row does not fit its column: the value at hour 36 is taken as missing"},
         {gfs, "P06        10    20    30    40    50      0    10    20", &MOS_report::pop6, {10, 12, 14, 16},
          {50, M, 10, 20}, "\"0\" in the P06 row does not fit its column: the value at hour 42 is taken as missing"},
-        {ngm, "QPF         0/    1/1   2/9     /    3/4", &MOS_report::qpf12, {2, 4, 6, 8, 10}, {M, 1, M, M, M},
-         "the values at hours 24,30,36 are taken as missing"},
+        {ngm, "QPF         0/    1/1   2/9     /    3/4", &MOS_report::qpf12, {2, 4, 6, 8, 10}, {M, 1, M, M, 4},
+         "the values at hours 24,30 are taken as missing"},
         // A word that ends off its field's end pushed the rest by as much:
         // where the rest stands elsewhere a second damaged word may have
         // put it back on columns where it reads as values of other hours
@@ -1144,7 +1146,13 @@ TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
 // stations decode as undamaged but for values that are missing. No value
 // is read at another hour, none is made of what is left of a word. Under
 // the sanitizers the pairs and damages are sampled (a fixed spread of
-// them); ZOR_MOS_ALL_PAIRS=1 runs every one.
+// them); ZOR_MOS_ALL_PAIRS=1 runs every one, ZOR_MOS_SOURCE=TEXT only the
+// sources whose name holds TEXT ("avn", "MEXNC1").
+//
+// A damaged word that alone leaves a row of the layout's form ("0/" made
+// "0/5", "/" made "/5" in a pair row) is a valid row to any decoder: with
+// it, the row is judged against the decode of that row, not of the
+// undamaged one.
 TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
     using F = int (MOS_report::*)[25];
     const F all[] = {&MOS_report::t,      &MOS_report::td,     &MOS_report::w_dir,  &MOS_report::w_spd,
@@ -1175,6 +1183,10 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
     }
     const char* every = std::getenv("ZOR_MOS_ALL_PAIRS");
     const bool all_pairs = every != nullptr && std::string(every) == "1";
+    if (const char* only = std::getenv("ZOR_MOS_SOURCE"); only != nullptr && *only != '\0') {
+        std::erase_if(sources, [&](const Source& s) { return s.name.find(only) == std::string::npos; });
+        ASSERT_FALSE(sources.empty()) << "no source named with " << only;
+    }
     // A damage of the word [ws, we) of `line`.
     enum { kMore, kE9, kLess, kBlankLost, kBlankMore, kControl, kHigh, kLetter, kKinds };
     const char* names[kKinds] = {"a digit more", "e9 more", "one less", "blank lost", "blank more",
@@ -1248,6 +1260,19 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                     words.push_back({k, e});
                     k = e;
                 }
+                // The decode of the block with word w damaged alone in the
+                // way k when that leaves a row of the layout's form (no
+                // warning beyond the undamaged block's), worked out once.
+                std::map<std::pair<size_t, int>, std::optional<MOS_report>> valid_forms;
+                auto valid_form = [&](size_t w, int k) -> const std::optional<MOS_report>& {
+                    auto [it, fresh] = valid_forms.try_emplace({w, k});
+                    std::string one = line, one_err;
+                    if (fresh && damage(one, words[w].first, words[w].second, k)) {
+                        const auto r = decode(block_text(row, one), src.model, &one_err);
+                        if (one_err == told && r.size() == 1) it->second = r[0];
+                    }
+                    return it->second;
+                };
                 for (size_t a = 0; a < words.size(); a++)
                     for (size_t b = a + 1; b < words.size(); b++)
                         for (int ka = 0; ka < kKinds; ka++)
@@ -1273,13 +1298,28 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                                     ADD_FAILURE() << want[0].id << " " << what << ": " << got.size() << " stations";
                                     continue;
                                 }
-                                for (F f : all)
-                                    for (int s = 0; s < 25; s++) {
-                                        const int v = (got[0].*f)[s], u = (want[0].*f)[s];
-                                        if (v == u || v == ZOR_MISS || (v == ' ' && u != ZOR_MISS)) continue;
-                                        ADD_FAILURE() << want[0].id << " " << what << ": slot " << s << " reads " << v
-                                                      << ", undamaged " << u << "\n" << bad;
-                                    }
+                                // The rows it may be read as: the undamaged one, and the
+                                // row of the layout's form that either word left alone.
+                                std::vector<const MOS_report*> refs = {&want[0]};
+                                for (const auto* form : {&valid_form(a, ka), &valid_form(b, kb)})
+                                    if (*form) refs.push_back(&**form);
+                                auto agrees = [&](const MOS_report& ref, bool tell) {
+                                    bool ok = true;
+                                    for (F f : all)
+                                        for (int s = 0; s < 25; s++) {
+                                            const int v = (got[0].*f)[s], u = (ref.*f)[s];
+                                            if (v == u || v == ZOR_MISS || (v == ' ' && u != ZOR_MISS)) continue;
+                                            ok = false;
+                                            if (tell)
+                                                ADD_FAILURE() << want[0].id << " " << what << ": slot " << s
+                                                              << " reads " << v << ", undamaged " << u << "\n" << bad;
+                                        }
+                                    return ok;
+                                };
+                                if (std::none_of(refs.begin(), refs.end(), [&](const MOS_report* r) {
+                                        return agrees(*r, false);
+                                    }))
+                                    agrees(want[0], true);
                             }
             }
             i = last - 1;

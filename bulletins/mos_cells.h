@@ -52,9 +52,11 @@ struct MOS_cell_grid {
     const short* spans;     // explicit fields (start, width), or nullptr
     // Rows of 6- or 12-hour periods give their values at forecast hours
     // (hours[i] of field i; -9999 unknown) of one remainder modulo
-    // `period`: a shift that would put a value behind a damaged word at
-    // another remainder than the row's values before it does not place the
-    // row. period 0: no such rule.
+    // `period`, all synoptic (multiples of six): a shift that would put a
+    // value behind a damaged word at another hour than those, or at
+    // another remainder than the row's values before it (or, where none
+    // stands before it, than the first value behind it), does not place
+    // the row. period 0: no such rule.
     const int* hours;
     int period;
     // Rows of days between bars: the parity of the cells behind which the

@@ -691,6 +691,16 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
          {4, 8, 9, 12, 13, 16, 17, 19, 20}, {M, M, M, M, M, M, M, M, M}, "\"34e9\" in the X/N row is no number"},
         {gfs, "T12            0/ 4        0/ 4        0/ 7         1/ 1e9     1/ 3", &MOS_report::pot12,
          {4, 8, 12, 16, 19, 20}, {0, 0, 0, M, M, M}, "in the T12 row"},
+        // A blank more before the first pair and its second number longer
+        // push the rest a whole cell: one cell later it lines up, but at
+        // hours that end no period (33, 45 ...); a 12-hourly cell whose
+        // word would be read three columns right of its field stands in
+        // the next field's columns.
+        {gfs, "T12             2/ 1e9       20/ 0        2/ 3        0/ 0    11/ 4", &MOS_report::pot12,
+         {4, 8, 9, 12, 13, 16, 17, 19, 20}, {M, M, M, M, M, M, M, M, M},
+         "the values at hours 18,24,30,36,42,48,54,60,66,72 are taken as missing"},
+        {gfsx, "P12   4|  3   2|  3   4|  8   9| 26  63| 49  29| 30  37| 34100 255 25", &MOS_report::pop12,
+         {12, 13, 14}, {37, M, M}, "\"34100\" in the P12 row does not fit its column, and the rest"},
         {ngm, "POP06        10    20    7\xe9    78   97     5    48    91    75", &MOS_report::pop6,
          {2, 4, 6, 8, 10, 12, 14, 16, 18}, {10, 20, M, M, M, M, M, M, M},
          "\"7\\xe9\" in the POP06 row is no number, and the rest of the row does not line up"},

@@ -177,6 +177,7 @@ private:
     int own_shift(int ws, int we, int below) const;
     bool ends_field(int d, int we) const;
     bool within_step(int d) const;
+    bool in_window(int d) const;
     bool damage(int p, bool misplaced);
 };
 
@@ -453,7 +454,7 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
         return k > (first >= 0 ? std::min(first, open) : open);
     };
     if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last && !behind_open(w); });
-    if (found != 1) return false;
+    if (found != 1 || !in_window(ways[0].shift)) return false;
     *way = ways[0];
     return true;
 }
@@ -491,20 +492,23 @@ bool Finder::ends_field(int d, int we) const {
     return false;
 }
 
-// Whether the row may stand at shift d from the header's columns: less
-// than a field's step from them (at a whole step every value would fill
-// another hour's field). Where the fields are narrower than their step (a
-// blank or a bar between them, as in the 12-hourly guidance), the shifts
-// go from one column left (a character or a blank lost) to two columns
-// less than a step right (characters more): a window narrower than a
-// step, so that a word ending at a column is the value of one field at
-// whatever shift the row is read. Else a word pushed three columns right
-// and one pushed a column left from the next field would end alike, and a
-// second damaged word might make the wrong one line up.
-bool Finder::within_step(int d) const {
-    if (g_.spans != nullptr) return true;
-    if (g_.step > g_.width) return d >= -1 && d <= g_.step - 2;
-    return std::abs(d) < range();
+// Whether the row at shift d stands less than a field's step from the
+// header's columns: at a whole step every value would fill another hour's
+// field.
+bool Finder::within_step(int d) const { return g_.spans != nullptr || std::abs(d) < range(); }
+
+// Whether the rest of a row may be read at shift d, the one shift at
+// which it lines up. Where the fields are narrower than their step (a
+// blank or a bar between them, as in the 12-hourly guidance), that is from
+// one column left of the header's columns (a character or a blank lost) to
+// two less than a step right (characters more): a window narrower than a
+// step. Further right the rest stands as far as one column left of the
+// next fields' columns, where a word that joined the next one ("34100"
+// from "34 100") puts it; a second damaged word behind may be all that
+// keeps it from lining up there too.
+bool Finder::in_window(int d) const {
+    if (g_.spans != nullptr || g_.step <= g_.width) return true;
+    return d >= -1 && d <= g_.step - 2;
 }
 
 // The one shift within the row's range and left of `below` at which the

@@ -662,14 +662,14 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {ngm, "PTYPE   R  \x01  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "in the PTYPE row is no letter code"},
         // A word pushed one column right, the rest of the row with it: the
         // hour it left is missing (and named), the rest read where it
-        // stands; a pair before it whose second number may be what pushed
-        // the rest is missing too.
+        // stands; a pair before a row that does not line up, whose second
+        // number may be what pushed it, is missing too.
         {gfs, "OBV  BR  N  N  N BR  N  N  N BR  N   N  N BR  N  N  N BR  N  N  N BR", &MOS_report::obvis,
          {9, 10, 11, 12}, {'N', M, 'N', 'F'}, "\"N\" in the OBV row does not fit its column: the value at hour 36 is taken as missing"},
         {gfs, "P06        10    20    30    40    50      0    10    20", &MOS_report::pop6, {10, 12, 14, 16},
          {50, M, 10, 20}, "\"0\" in the P06 row does not fit its column: the value at hour 42 is taken as missing"},
-        {ngm, "QPF         0/    1/1   2/9     /    3/4", &MOS_report::qpf12, {2, 4, 6, 8, 10}, {M, 1, M, M, 4},
-         "the values at hours 24,30 are taken as missing"},
+        {ngm, "QPF         0/    1/1   2/9     /    3/4", &MOS_report::qpf12, {2, 4, 6, 8, 10}, {M, 1, M, M, M},
+         "the values at hours 24,30,36 are taken as missing"},
         // A word that ends off its field's end pushed the rest by as much:
         // where the rest stands elsewhere a second damaged word may have
         // put it back on columns where it reads as values of other hours
@@ -1159,9 +1159,12 @@ TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
 // them); ZOR_MOS_ALL_PAIRS=1 runs every one, ZOR_MOS_SOURCE=TEXT only the
 // sources whose name holds TEXT ("avn", "MEXNC1").
 //
-// A damaged word that alone leaves a row of the layout's form ("0/" made
-// "0/5", "/" made "/5" in a pair row) is a valid row to any decoder: with
-// it, the row is judged against the decode of that row, not of the
+// A damaged word that stands in its own columns as a value of the row's
+// form ("0/" made "0/5" in a pair row whose third column is blank, "/"
+// made "/5") is read as that value by any decoder, whatever the rest of
+// the row tells of the push it gave: where one of the two words so
+// damaged, alone and at its place, leaves a row that decodes without a
+// warning, the row is judged against the decode of that row, not of the
 // undamaged one.
 TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
     using F = int (MOS_report::*)[25];
@@ -1270,16 +1273,41 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                     words.push_back({k, e});
                     k = e;
                 }
+                // Word w damaged in the way k at its place: the damaged word
+                // written where it stands (over blanks only), every other
+                // word at its columns; "" when it would cover another word.
+                auto in_place = [&](size_t w, int k) {
+                    const auto [ws, we] = words[w];
+                    std::string put = line.substr(ws, we - ws);
+                    size_t at = ws;
+                    switch (k) {
+                        case kMore: put += "5"; break;
+                        case kE9: put += "e9"; break;
+                        case kLess: put.pop_back(); break;
+                        case kBlankLost: at--; break;
+                        case kBlankMore: at++; break;
+                        default: put[0] = k == kControl ? '\x01' : k == kHigh ? '\xe9' : 'x'; break;
+                    }
+                    std::string one = line;
+                    std::fill(one.begin() + (long)ws, one.begin() + (long)we, ' ');
+                    if (at + put.size() > one.size()) one.resize(at + put.size(), ' ');
+                    if (one.find_first_not_of(' ', at) < at + put.size()) return std::string();
+                    return one.replace(at, put.size(), put);
+                };
                 // The decode of the block with word w damaged alone in the
-                // way k when that leaves a row of the layout's form (no
-                // warning beyond the undamaged block's), worked out once.
-                std::map<std::pair<size_t, int>, std::optional<MOS_report>> valid_forms;
-                auto valid_form = [&](size_t w, int k) -> const std::optional<MOS_report>& {
+                // way k, as damaged and at its place, where that leaves a
+                // row of the layout's form (no warning beyond the undamaged
+                // block's); worked out once.
+                std::map<std::pair<size_t, int>, std::vector<MOS_report>> valid_forms;
+                auto valid_form = [&](size_t w, int k) -> const std::vector<MOS_report>& {
                     auto [it, fresh] = valid_forms.try_emplace({w, k});
+                    if (!fresh) return it->second;
                     std::string one = line, one_err;
-                    if (fresh && damage(one, words[w].first, words[w].second, k)) {
-                        const auto r = decode(block_text(row, one), src.model, &one_err);
-                        if (one_err == told && r.size() == 1) it->second = r[0];
+                    for (const std::string& form : {damage(one, words[w].first, words[w].second, k) ? one : "",
+                                                    in_place(w, k)}) {
+                        if (form.empty()) continue;
+                        const auto r = decode(block_text(row, form), src.model, &one_err);
+                        if (one_err == told && r.size() == 1) it->second.push_back(r[0]);
                     }
                     return it->second;
                 };
@@ -1311,8 +1339,8 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                                 // The rows it may be read as: the undamaged one, and the
                                 // row of the layout's form that either word left alone.
                                 std::vector<const MOS_report*> refs = {&want[0]};
-                                for (const auto* form : {&valid_form(a, ka), &valid_form(b, kb)})
-                                    if (*form) refs.push_back(&**form);
+                                for (const auto* forms : {&valid_form(a, ka), &valid_form(b, kb)})
+                                    for (const MOS_report& form : *forms) refs.push_back(&form);
                                 auto agrees = [&](const MOS_report& ref, bool tell) {
                                     bool ok = true;
                                     for (F f : all)

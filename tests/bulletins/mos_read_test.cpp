@@ -1254,7 +1254,7 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                 return t;
             };
             std::string told, err;
-            const auto want = decode(block_text(0, ""), src.model, &told);
+            const auto want = decode(block_text(std::string::npos, ""), src.model, &told);
             if (want.size() != 1) continue;
             for (size_t row = i + 1; row < last; row++) {
                 const std::string& line = lines[row];

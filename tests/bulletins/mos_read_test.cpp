@@ -1336,11 +1336,6 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                                     ADD_FAILURE() << want[0].id << " " << what << ": " << got.size() << " stations";
                                     continue;
                                 }
-                                // The rows it may be read as: the undamaged one, and the
-                                // row of the layout's form that either word left alone.
-                                std::vector<const MOS_report*> refs = {&want[0]};
-                                for (const auto* forms : {&valid_form(a, ka), &valid_form(b, kb)})
-                                    for (const MOS_report& form : *forms) refs.push_back(&form);
                                 auto agrees = [&](const MOS_report& ref, bool tell) {
                                     bool ok = true;
                                     for (F f : all)
@@ -1354,10 +1349,13 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                                         }
                                     return ok;
                                 };
-                                if (std::none_of(refs.begin(), refs.end(), [&](const MOS_report* r) {
-                                        return agrees(*r, false);
-                                    }))
-                                    agrees(want[0], true);
+                                // Read as the undamaged row, or as the row of the
+                                // layout's form that either word left alone.
+                                if (agrees(want[0], false)) continue;
+                                bool as_form = false;
+                                for (const auto* forms : {&valid_form(a, ka), &valid_form(b, kb)})
+                                    for (const MOS_report& form : *forms) as_form = as_form || agrees(form, false);
+                                if (!as_form) agrees(want[0], true);
                             }
             }
             i = last - 1;

@@ -18,9 +18,6 @@ inline bool is_mark(unsigned char c) { return c > ' ' && c < 0x7F && c != '|'; }
 // never in one: a field that holds one stands off its columns.
 inline bool is_gap(unsigned char c) { return c == ' ' || c == '|'; }
 
-// Hours between the synoptic hours (00, 06, 12 and 18 UTC).
-constexpr int kSynoptic = 6;
-
 // What a field's columns hold: nothing, a value placed as its shape wants
 // it, or a word that stands off the columns or holds a byte the shape does
 // not take (both may be true).
@@ -304,7 +301,7 @@ int Finder::first_from(int lo, int from, int d) const {
 // phase.
 bool Finder::in_phase(int i, int phase) const {
     if (g_.period <= 0 || g_.hours == nullptr || i >= g_.count || g_.hours[i] == ZOR_MISS) return true;
-    if (g_.hours[i] % kSynoptic != 0) return false;
+    if (g_.hours[i] % MOS_CELL_SYNOPTIC != 0) return false;
     return phase < 0 || g_.hours[i] % g_.period == phase;
 }
 

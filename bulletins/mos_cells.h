@@ -33,6 +33,9 @@ enum MOS_cell_shape {
 // Most fields a row has (grid and tail), and most damaged words told per row.
 #define MOS_CELL_MAX 32
 #define MOS_CELL_DAMAGE_MAX 8
+// Hours between the synoptic hours (00, 06, 12 and 18 UTC), at which the
+// products' cycles begin and their 6- and 12-hour periods end.
+#define MOS_CELL_SYNOPTIC 6
 
 // Where a row's fields stand. Field i of the grid begins at col0 + step * i
 // (a thunderstorm pair width1 columns before that, its '/' there), or at

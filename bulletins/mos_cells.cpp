@@ -174,6 +174,7 @@ private:
     int own_shift(int ws, int we, int below) const;
     bool ends_field(int d, int we) const;
     bool within_step(int d) const;
+    bool in_window(int d) const;
     bool damage(int p, bool misplaced);
 };
 
@@ -294,10 +295,14 @@ int Finder::first_from(int lo, int from, int d) const {
 }
 
 // Whether field i may hold a value of a row whose values stand at the
-// forecast hours of `phase` modulo the grid's period (-1: any).
+// forecast hours of `phase` modulo the grid's period (-1: any). Periods
+// end at synoptic hours, and the products' cycles are synoptic: a field
+// whose forecast hour is no multiple of six ends no period, whatever the
+// phase.
 bool Finder::in_phase(int i, int phase) const {
-    if (phase < 0 || g_.period <= 0 || g_.hours == nullptr || i >= g_.count || g_.hours[i] == ZOR_MISS) return true;
-    return g_.hours[i] % g_.period == phase;
+    if (g_.period <= 0 || g_.hours == nullptr || i >= g_.count || g_.hours[i] == ZOR_MISS) return true;
+    if (g_.hours[i] % MOS_CELL_SYNOPTIC != 0) return false;
+    return phase < 0 || g_.hours[i] % g_.period == phase;
 }
 
 // The phase of a row of periods: the remainder of the hours of the values
@@ -317,8 +322,9 @@ int Finder::phase_before(int before) const {
 // Whether the row from column `from` on lines up with the fields from j
 // on at shift d: what stands before field j is left of the damaged word;
 // every word from there on is a value placed in a field of its own (its
-// bytes aside), at an hour of the row's phase; nothing stands behind the
-// last field.
+// bytes aside), at an hour of the row's phase (where no value before the
+// damaged word gives it, the first value behind it does, and those after
+// hold to it); nothing stands behind the last field.
 bool Finder::lines_up(int d, int from, int j, int phase, int bars, bool* debris, int* reach) const {
     if (j < total_ && field(j, d).s < g_.region) return false;
     const int start = j < total_ ? field(j, d).s : len_;
@@ -342,6 +348,8 @@ bool Finder::lines_up(int d, int from, int j, int phase, int bars, bool* debris,
         // neighbour's, pushed as this one is.
         if (i == -2 && g_.spans != nullptr && p > 0 && is_gap(line_[p - 1])) break;
         if (i < next || !fit(i, d).placed || !in_phase(i, phase)) return false;
+        if (phase < 0 && g_.period > 0 && g_.hours != nullptr && i < g_.count && g_.hours[i] != ZOR_MISS)
+            phase = g_.hours[i] % g_.period;
         next = i + 1;
         *reach = i;
         p = next_word(field(i, d).e);
@@ -443,7 +451,7 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
         return k > (first >= 0 ? std::min(first, open) : open);
     };
     if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last && !behind_open(w); });
-    if (found != 1) return false;
+    if (found != 1 || !in_window(ways[0].shift)) return false;
     *way = ways[0];
     return true;
 }
@@ -485,6 +493,20 @@ bool Finder::ends_field(int d, int we) const {
 // header's columns: at a whole step every value would fill another hour's
 // field.
 bool Finder::within_step(int d) const { return g_.spans != nullptr || std::abs(d) < range(); }
+
+// Whether the rest of a row may be read at shift d, the one shift at
+// which it lines up. Where the fields are narrower than their step (a
+// blank or a bar between them, as in the 12-hourly guidance), that is from
+// one column left of the header's columns (a character or a blank lost) to
+// two less than a step right (characters more): a window narrower than a
+// step. Further right the rest stands as far as one column left of the
+// next fields' columns, where a word that joined the next one ("34100"
+// from "34 100") puts it; a second damaged word behind may be all that
+// keeps it from lining up there too.
+bool Finder::in_window(int d) const {
+    if (g_.spans != nullptr || g_.step <= g_.width) return true;
+    return d >= -1 && d <= g_.step - 2;
+}
 
 // The one shift within the row's range and left of `below` at which the
 // number [ws, we) is its field's value; kNoShift when none or several.

@@ -33,6 +33,9 @@ enum MOS_cell_shape {
 // Most fields a row has (grid and tail), and most damaged words told per row.
 #define MOS_CELL_MAX 32
 #define MOS_CELL_DAMAGE_MAX 8
+// Hours between the synoptic hours (00, 06, 12 and 18 UTC), at which the
+// products' cycles begin and their 6- and 12-hour periods end.
+#define MOS_CELL_SYNOPTIC 6
 
 // Where a row's fields stand. Field i of the grid begins at col0 + step * i
 // (a thunderstorm pair width1 columns before that, its '/' there), or at
@@ -52,9 +55,11 @@ struct MOS_cell_grid {
     const short* spans;     // explicit fields (start, width), or nullptr
     // Rows of 6- or 12-hour periods give their values at forecast hours
     // (hours[i] of field i; -9999 unknown) of one remainder modulo
-    // `period`: a shift that would put a value behind a damaged word at
-    // another remainder than the row's values before it does not place the
-    // row. period 0: no such rule.
+    // `period`, all synoptic (multiples of six): a shift that would put a
+    // value behind a damaged word at another hour than those, or at
+    // another remainder than the row's values before it (or, where none
+    // stands before it, than the first value behind it), does not place
+    // the row. period 0: no such rule.
     const int* hours;
     int period;
     // Rows of days between bars: the parity of the cells behind which the

@@ -1296,6 +1296,8 @@ void tell_damage(int ind, const Row& row, const MOS_cell_grid& g, const MOS_cell
     for (int i = std::max(dm.first, 0); i <= dm.last && i < g.count; i++) {
         const int slot = row.slot0 + row.sstep * i;
         if (slot >= 25 || rep->hour[slot] == ZOR_MISS) continue;
+        // A row of periods holds values at synoptic hours only.
+        if (g.period > 0 && rep->hour[slot] % MOS_CELL_SYNOPTIC != 0) continue;
         if (named++ > 0) hours += ',';
         hours += std::to_string(rep->hour[slot]);
     }

@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -689,6 +691,16 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
          {4, 8, 9, 12, 13, 16, 17, 19, 20}, {M, M, M, M, M, M, M, M, M}, "\"34e9\" in the X/N row is no number"},
         {gfs, "T12            0/ 4        0/ 4        0/ 7         1/ 1e9     1/ 3", &MOS_report::pot12,
          {4, 8, 12, 16, 19, 20}, {0, 0, 0, M, M, M}, "in the T12 row"},
+        // A blank more before the first pair and its second number longer
+        // push the rest a whole cell: one cell later it lines up, but at
+        // hours that end no period (33, 45 ...); a 12-hourly cell whose
+        // word would be read three columns right of its field stands in
+        // the next field's columns.
+        {gfs, "T12             2/ 1e9       20/ 0        2/ 3        0/ 0    11/ 4", &MOS_report::pot12,
+         {4, 8, 9, 12, 13, 16, 17, 19, 20}, {M, M, M, M, M, M, M, M, M},
+         "the values at hours 18,24,30,36,42,48,54,60,66,72 are taken as missing"},
+        {gfsx, "P12   4|  3   2|  3   4|  8   9| 26  63| 49  29| 30  37| 34100 255 25", &MOS_report::pop12,
+         {12, 13, 14}, {37, M, M}, "\"34100\" in the P12 row does not fit its column, and the rest"},
         {ngm, "POP06        10    20    7\xe9    78   97     5    48    91    75", &MOS_report::pop6,
          {2, 4, 6, 8, 10, 12, 14, 16, 18}, {10, 20, M, M, M, M, M, M, M},
          "\"7\\xe9\" in the POP06 row is no number, and the rest of the row does not line up"},
@@ -1144,7 +1156,16 @@ TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
 // stations decode as undamaged but for values that are missing. No value
 // is read at another hour, none is made of what is left of a word. Under
 // the sanitizers the pairs and damages are sampled (a fixed spread of
-// them); ZOR_MOS_ALL_PAIRS=1 runs every one.
+// them); ZOR_MOS_ALL_PAIRS=1 runs every one, ZOR_MOS_SOURCE=TEXT only the
+// sources whose name holds TEXT ("avn", "MEXNC1").
+//
+// A damaged word that stands in its own columns as a value of the row's
+// form ("0/" made "0/5" in a pair row whose third column is blank, "/"
+// made "/5") is read as that value by any decoder, whatever the rest of
+// the row tells of the push it gave: where one of the two words so
+// damaged, alone and at its place, leaves a row that decodes without a
+// warning, the row is judged against the decode of that row, not of the
+// undamaged one.
 TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
     using F = int (MOS_report::*)[25];
     const F all[] = {&MOS_report::t,      &MOS_report::td,     &MOS_report::w_dir,  &MOS_report::w_spd,
@@ -1175,6 +1196,10 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
     }
     const char* every = std::getenv("ZOR_MOS_ALL_PAIRS");
     const bool all_pairs = every != nullptr && std::string(every) == "1";
+    if (const char* only = std::getenv("ZOR_MOS_SOURCE"); only != nullptr && *only != '\0') {
+        std::erase_if(sources, [&](const Source& s) { return s.name.find(only) == std::string::npos; });
+        ASSERT_FALSE(sources.empty()) << "no source named with " << only;
+    }
     // A damage of the word [ws, we) of `line`.
     enum { kMore, kE9, kLess, kBlankLost, kBlankMore, kControl, kHigh, kLetter, kKinds };
     const char* names[kKinds] = {"a digit more", "e9 more", "one less", "blank lost", "blank more",
@@ -1229,7 +1254,7 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                 return t;
             };
             std::string told, err;
-            const auto want = decode(block_text(0, ""), src.model, &told);
+            const auto want = decode(block_text(std::string::npos, ""), src.model, &told);
             if (want.size() != 1) continue;
             for (size_t row = i + 1; row < last; row++) {
                 const std::string& line = lines[row];
@@ -1248,6 +1273,44 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                     words.push_back({k, e});
                     k = e;
                 }
+                // Word w damaged in the way k at its place: the damaged word
+                // written where it stands (over blanks only), every other
+                // word at its columns; "" when it would cover another word.
+                auto in_place = [&](size_t w, int k) {
+                    const auto [ws, we] = words[w];
+                    std::string put = line.substr(ws, we - ws);
+                    size_t at = ws;
+                    switch (k) {
+                        case kMore: put += "5"; break;
+                        case kE9: put += "e9"; break;
+                        case kLess: put.pop_back(); break;
+                        case kBlankLost: at--; break;
+                        case kBlankMore: at++; break;
+                        default: put[0] = k == kControl ? '\x01' : k == kHigh ? '\xe9' : 'x'; break;
+                    }
+                    std::string one = line;
+                    std::fill(one.begin() + (long)ws, one.begin() + (long)we, ' ');
+                    if (at + put.size() > one.size()) one.resize(at + put.size(), ' ');
+                    if (one.find_first_not_of(' ', at) < at + put.size()) return std::string();
+                    return one.replace(at, put.size(), put);
+                };
+                // The decode of the block with word w damaged alone in the
+                // way k, as damaged and at its place, where that leaves a
+                // row of the layout's form (no warning beyond the undamaged
+                // block's); worked out once.
+                std::map<std::pair<size_t, int>, std::vector<MOS_report>> valid_forms;
+                auto valid_form = [&](size_t w, int k) -> const std::vector<MOS_report>& {
+                    auto [it, fresh] = valid_forms.try_emplace({w, k});
+                    if (!fresh) return it->second;
+                    std::string one = line, one_err;
+                    for (const std::string& form : {damage(one, words[w].first, words[w].second, k) ? one : "",
+                                                    in_place(w, k)}) {
+                        if (form.empty()) continue;
+                        const auto r = decode(block_text(row, form), src.model, &one_err);
+                        if (one_err == told && r.size() == 1) it->second.push_back(r[0]);
+                    }
+                    return it->second;
+                };
                 for (size_t a = 0; a < words.size(); a++)
                     for (size_t b = a + 1; b < words.size(); b++)
                         for (int ka = 0; ka < kKinds; ka++)
@@ -1273,13 +1336,26 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                                     ADD_FAILURE() << want[0].id << " " << what << ": " << got.size() << " stations";
                                     continue;
                                 }
-                                for (F f : all)
-                                    for (int s = 0; s < 25; s++) {
-                                        const int v = (got[0].*f)[s], u = (want[0].*f)[s];
-                                        if (v == u || v == ZOR_MISS || (v == ' ' && u != ZOR_MISS)) continue;
-                                        ADD_FAILURE() << want[0].id << " " << what << ": slot " << s << " reads " << v
-                                                      << ", undamaged " << u << "\n" << bad;
-                                    }
+                                auto agrees = [&](const MOS_report& ref, bool tell) {
+                                    bool ok = true;
+                                    for (F f : all)
+                                        for (int s = 0; s < 25; s++) {
+                                            const int v = (got[0].*f)[s], u = (ref.*f)[s];
+                                            if (v == u || v == ZOR_MISS || (v == ' ' && u != ZOR_MISS)) continue;
+                                            ok = false;
+                                            if (tell)
+                                                ADD_FAILURE() << want[0].id << " " << what << ": slot " << s
+                                                              << " reads " << v << ", undamaged " << u << "\n" << bad;
+                                        }
+                                    return ok;
+                                };
+                                // Read as the undamaged row, or as the row of the
+                                // layout's form that either word left alone.
+                                if (agrees(want[0], false)) continue;
+                                bool as_form = false;
+                                for (const auto* forms : {&valid_form(a, ka), &valid_form(b, kb)})
+                                    for (const MOS_report& form : *forms) as_form = as_form || agrees(form, false);
+                                if (!as_form) agrees(want[0], true);
                             }
             }
             i = last - 1;

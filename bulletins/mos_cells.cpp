@@ -139,6 +139,10 @@ private:
     int d_ = 0;     // the shift at which the row is read now
     int pos_ = 0;   // the first column not yet looked at
     int next_ = 0;  // the first field not yet passed
+    // While set, a field of a row of periods may hold a value at any
+    // hour: other_shift asks so whether a shift lines up but for the hours
+    // at which periods end.
+    mutable bool any_hour_ = false;
 
     int range() const { return g_.spans != nullptr || g_.count == 0 ? 4 : std::max(g_.step, 1); }
     Span field(int i, int d) const;
@@ -301,7 +305,7 @@ int Finder::first_from(int lo, int from, int d) const {
 // phase.
 bool Finder::in_phase(int i, int phase) const {
     if (g_.period <= 0 || g_.hours == nullptr || i >= g_.count || g_.hours[i] == ZOR_MISS) return true;
-    if (g_.hours[i] % MOS_CELL_SYNOPTIC != 0) return false;
+    if (g_.hours[i] % MOS_CELL_SYNOPTIC != 0 && !any_hour_) return false;
     return phase < 0 || g_.hours[i] % g_.period == phase;
 }
 
@@ -411,6 +415,11 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
     int found = 0;
     bool debris = false;
     int reach = -1;
+    // A shift at which the rest lines up but for a value at an hour where
+    // no period ends is no way to read it, but it is a way the row may
+    // have been pushed (the row itself may hold such values): another
+    // shift is then not the only one.
+    bool off_hours = false;
     for (int dd = d_ - range() + 1; dd < d_ + range() && found < 16; dd++) {
         if (dd == d_ || !within_step(dd)) continue;
         const int from = pushed ? ws - g_.letter : ws;
@@ -420,17 +429,31 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
             const int f = field_at(ws, dd);
             if (f >= open && f < g_.count && we <= field(f, dd).e && fit(f, dd).ok()) jw = f;
         }
-        if (jw < total_ && (!group || (field(jw, dd).s == ws && field(jw, dd).e == we)) &&
-            lines_up(dd, from, jw, phase, bars, &debris, &reach) && !debris) {
+        const int jj = first_from(lo, we, dd);
+        auto as_word = [&] {
+            return jw < total_ && (!group || (field(jw, dd).s == ws && field(jw, dd).e == we)) &&
+                   lines_up(dd, from, jw, phase, bars, &debris, &reach) && !debris;
+        };
+        // Words between the damaged one and the next field at this shift
+        // would be passed over unread: no way to place the rest.
+        auto behind_word = [&] {
+            return ends_field(dd, we) && lines_up(dd, we, jj, phase, bars, &debris, &reach) && !debris;
+        };
+        if (as_word()) {
             ways[found++] = {dd, jw, false, reach, true};
             continue;
         }
-        const int jj = first_from(lo, we, dd);
-        // Words between the damaged one and the next field at this shift
-        // would be passed over unread: no way to place the rest.
-        if (ends_field(dd, we) && lines_up(dd, we, jj, phase, bars, &debris, &reach) && !debris)
+        if (behind_word()) {
             ways[found++] = {dd, jj, debris, reach, false};
+            continue;
+        }
+        if (g_.period > 0 && g_.hours != nullptr && !off_hours) {
+            any_hour_ = true;
+            off_hours = as_word() || behind_word();
+            any_hour_ = false;
+        }
     }
+    if (off_hours) return false;
     auto pick = [&](auto keep) {
         int n = 0, at = 0;
         for (int w = 0; w < found; w++)

@@ -701,6 +701,10 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
          "the values at hours 18,24,30,36,42,48,54,60,66,72 are taken as missing"},
         {gfsx, "P12   4|  3   2|  3   4|  8   9| 26  63| 49  29| 30  37| 34100 255 25", &MOS_report::pop12,
          {12, 13, 14}, {37, M, M}, "\"34100\" in the P12 row does not fit its column, and the rest"},
+        // A row of periods that holds a value at an hour where no period
+        // ends ("10" at 09 h), pushed by a grown word before it: the shift
+        // that would read it at 12 h is not the only one, so it is missing.
+        {gfs, "X/N  17e 10", &MOS_report::ext_t, {0, 1, 2}, {M, M, M}, "\"17e\" in the X/N row is no number"},
         {ngm, "POP06        10    20    7\xe9    78   97     5    48    91    75", &MOS_report::pop6,
          {2, 4, 6, 8, 10, 12, 14, 16, 18}, {10, 20, M, M, M, M, M, M, M},
          "\"7\\xe9\" in the POP06 row is no number, and the rest of the row does not line up"},

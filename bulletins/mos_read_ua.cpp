@@ -455,7 +455,7 @@ void unpack_ua_row(MOSU_report* r, int i) {
 
 // The id of the station at column c of its first line (`raw`, n bytes as
 // the file holds it) into the report: three letters and digits, a letter
-// first, where the station's part begins, then no letter (the two columns
+// first, beginning a word where the station's part begins, then no letter (the two columns
 // behind it are passed over). "" when the part is blank (no station there). An id of any other
 // bytes names no station: "" with a warning quoting the part; false.
 bool station_id(int ind, const char* raw, int n, int c, MOSU_report* r) {
@@ -464,16 +464,22 @@ bool station_id(int ind, const char* raw, int n, int c, MOSU_report* r) {
     int q = at;
     while (q < end && raw[q] == ' ') q++;
     if (q >= end) return true;
-    const bool id = at + 3 <= end && is_alpha(raw[at]) && is_alnum(raw[at + 1]) && is_alnum(raw[at + 2]) &&
+    // An id begins a word: the letters behind a digit or other byte ("3NCE")
+    // are what is left of a damaged word, not a station's id.
+    const bool id = at + 3 <= end && (at == 0 || raw[at - 1] == ' ') && is_alpha(raw[at]) &&
+                    is_alnum(raw[at + 1]) && is_alnum(raw[at + 2]) &&
                     (at + 3 == end || !is_alpha(raw[at + 3]));  // the hour's columns hold anything
     if (id) {
         std::memcpy(r->id, raw + at, 3);
         r->id[3] = '\0';
         return true;
     }
+    // Quoted from the start of the word that holds it.
+    int qs = at;
+    while (qs > 0 && qs > at - 3 && raw[qs - 1] != ' ') qs--;
     if (!told(ind, "ua id", c))
         MESS_print(M_WARN, "An upper-air station whose id does not read is passed over: \"%s\"\n",
-                   MOS_cell_shown(raw + at, std::max(std::min(end - at, kStationWidth), 0)).c_str());
+                   MOS_cell_shown(raw + qs, std::max(std::min(end - qs, kStationWidth), 0)).c_str());
     return false;
 }
 

@@ -253,6 +253,8 @@ TEST_F(MosReadUaTest, UpperAirRowsByTheirPlaceAndHour) {
          "MPX: the row in the place of hour 18 is tagged \"x8\"", 2},
         {"control byte in the left id", oun, "O\x01N" + oun.substr(3), {},
          "An upper-air station whose id does not read is passed over: \"O\\x01N00857045", 3, 0},
+        {"a digit glued before the right id", oun, oun.substr(0, 35) + "3MPX", {},
+         "An upper-air station whose id does not read is passed over: \"3MPX00908070", 3, 1},
         {"byte above 0x7F in the right id", oun, oun.substr(0, 37) + "\xe9X", {},
          "An upper-air station whose id does not read is passed over: \"M\\xe9X00908070", 3, 1},
         {"NUL in the left id", oun, std::string("OU\0", 3) + oun.substr(3), {},

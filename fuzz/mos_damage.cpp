@@ -58,6 +58,26 @@ bool missing(const MOS_model& m, size_t k, int v) {
     return m.kind == MOS_KIND_SURFACE && v == ' ' && (row == 11 || row == 13 || row == 16);
 }
 
+// Whether a surface report holds a value of a row of 6- or 12-hour
+// periods (PoP, thunderstorms, extremes, amounts) at a forecast hour where
+// no period ends. That row stands off its columns already (a block without
+// its hours line, read at the model's default columns, or a row pushed a
+// column): its values give no phase that a damaged word in it could be
+// checked against, and behind the damaged word the decoder reads the rest
+// where it lines up with the hours at which periods end, or leaves it
+// missing. Its values are not judged.
+bool off_its_hours(const MOS_model& m, const fz::Station& s) {
+    if (m.kind != MOS_KIND_SURFACE || s.values.size() < 21 * 25) return false;
+    // The rows of periods among the report's 25-slot rows, the hours first.
+    static constexpr int kPeriodRows[] = {5, 6, 7, 8, 9, 10, 12, 17, 18, 20};
+    for (int row : kPeriodRows)
+        for (size_t k = 0; k < 25; k++) {
+            const int hour = s.values[k], v = s.values[row * 25 + k];
+            if (hour != ZOR_MISS && hour % 6 != 0 && !missing(m, row * 25 + k, v)) return true;
+        }
+    return false;
+}
+
 struct Word {
     size_t at, len;
 };
@@ -394,7 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fz::fail("damage %u to the word \"%s\" at byte %zu: station %zu is \"%s\", undamaged \"%s\"", kind,
                      word.c_str(), w.at, i, b.id.c_str(), a.id.c_str());
         const bool mine = owner.empty() || owner == a.id;
-        const bool twice = warned && mine, disputed = off_block && mine;
+        const bool twice = (warned || off_its_hours(m, a)) && mine, disputed = off_block && mine;
         for (size_t k = 0; k < a.values.size(); k++)
             if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]) && !twice && !disputed)
                 fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" slot %zu reads %d, undamaged %d",

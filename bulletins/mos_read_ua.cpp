@@ -326,11 +326,17 @@ void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_rep
 
 // Where the part of a line of the station at column c (0 or 36) begins:
 // c, or the one word start within two columns of it (an id for the first
-// line, an hour for a row) where a blank more or less, or a damaged group
-// of the left station, pushed the line; c when none or several.
+// line, an hour for a row; the right station's id up to four columns right
+// of it) where a blank more or less, or a damaged group of the left
+// station, pushed the line; c when none or several.
 int part_start(const char* raw, int n, int c, bool first_line) {
     int found = -1, count = 0;
-    for (int s = std::max(c - 2, 0); s <= c + 2 && s + 1 < n; s++) {
+    // The right station's id may stand further right: two damaged groups
+    // of the left station, each a column or two longer, push it so; the
+    // groups of its own first row are glued to it, so no other word that
+    // begins with no digit stands there.
+    const int right = first_line && c > 0 ? c + 4 : c + 2;
+    for (int s = std::max(c - 2, 0); s <= right && s + 1 < n; s++) {
         if ((s > 0 && raw[s - 1] != ' ') || raw[s] == ' ') continue;
         if (first_line ? is_digit(raw[s]) : !(is_digit(raw[s]) && is_digit(raw[s + 1]))) continue;
         found = s;

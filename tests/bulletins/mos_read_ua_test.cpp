@@ -461,6 +461,52 @@ TEST_F(MosReadUaTest, ADamagedStationLineKeepsItsStations) {
     }
 }
 
+// Three groups of the left station each a column longer push the right
+// station's id three columns: it is still read; the row on its first line,
+// pushed with it, is missing where it does not line up, never another
+// value.
+TEST_F(MosReadUaTest, ARightIdPushedByThreeGrownGroupsIsRead) {
+    std::string text = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
+    open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
+    MOSU_report want{};
+    for (int n = 0; n < 2; ++n) {
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &want, 26, &statnum), 0);
+    }
+    const std::string from = "OUN00857045 01297 122715 40958055   MPX";
+    text.replace(text.find(from), from.size(), "OUN00857045 012979 1227159 409580559   MPX");
+    ZOR_reset_all();
+    MESS_set(0, 0xC0);
+    open(temp_file("pushed.txt", text), MOS_ETA_UA);
+    testing::internal::CaptureStderr();
+    MOSU_report got[2];
+    for (int n = 0; n < 2; ++n) {
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &got[n], 26, &statnum), 0) << n;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(got[0].id, "OUN");
+    EXPECT_STREQ(got[1].id, "MPX");
+    // Row 0 value by value: as undamaged, or missing; every other row as
+    // undamaged.
+    MOSU_report g = got[1];
+    auto fill = [](int& v, int w) {
+        if (v == ZOR_MISS) v = w;
+    };
+    for (int j = 0; j < 4; j++) {
+        fill(g.t[0][j], want.t[0][j]);
+        fill(g.rh[0][j], want.rh[0][j]);
+    }
+    fill(g.vert[0], want.vert[0]);
+    fill(g.li[0], want.li[0]);
+    fill(g.hght[0], want.hght[0]);
+    fill(g.dir[0], want.dir[0]);
+    fill(g.spd[0], want.spd[0]);
+    fill(g.psl[0], want.psl[0]);
+    fill(g.prec[0], want.prec[0]);
+    EXPECT_TRUE(same_ua(g, want));
+}
+
 // A damaged group of an upper-air row is missing, its other groups read
 // at their own columns or, behind a group that grew or shrank, at the
 // shift where they line up; a value of a byte that is no digit is

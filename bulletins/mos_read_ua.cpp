@@ -224,6 +224,26 @@ bool id_letters(const char* raw, int n, int s) {
     return false;
 }
 
+// Whether the three columns from s can hold a station id: no blank among
+// them, a letter, and no digit first.
+bool can_be_id(const char* raw, int n, int s) {
+    if (s + 3 > n || is_digit(raw[s])) return false;
+    for (int k = s; k < s + 3; k++)
+        if (raw[k] == ' ') return false;
+    return id_letters(raw, n, s);
+}
+
+// Whether a line (as the file holds it) begins with a station id at its
+// left-hand part's first column, as a station line does: three columns
+// that are no blank, a letter among them, no letter behind them.
+bool id_first(const char* raw, int n) {
+    const int s = left_start(raw, n);
+    if (n - s < 3 || !id_letters(raw, n, s)) return false;
+    for (int k = s; k < s + 3; k++)
+        if (raw[k] == ' ') return false;
+    return !(n > s + 3 && is_alpha(raw[s + 3]));
+}
+
 // Whether a line (as the file holds it) begins a station's group of lines
 // where the layout puts a station line (at a group's start): an id (three
 // columns that are no blank, a letter among them) at its left-hand part's
@@ -232,11 +252,8 @@ bool id_letters(const char* raw, int n, int s) {
 // damaged or not: no word of letters alone but the "X" of a missing
 // value. A header line ("STA HR PREC ...") has words of letters.
 bool station_line(const char* raw, int n) {
+    if (!id_first(raw, n)) return false;
     const int s = left_start(raw, n);
-    if (n - s < 3 || !id_letters(raw, n, s)) return false;
-    for (int k = s; k < s + 3; k++)
-        if (raw[k] == ' ') return false;
-    if (n > s + 3 && is_alpha(raw[s + 3])) return false;
     // Up to the columns where the right station's id, pushed left by a
     // group that shrank, may begin: no word of letters without a digit
     // (a damaged group keeps its digits). A word that begins there is
@@ -255,6 +272,15 @@ bool station_line(const char* raw, int n) {
         if (letter && !digit) return false;
     }
     return true;
+}
+
+// Whether the first group behind a line's station id (its humidities)
+// holds a digit: a line headed by an id that goes on as a station line.
+bool digits_behind_id(const char* raw, int n) {
+    const int s = left_start(raw, n);
+    for (int k = s + 5; k < std::min(n, s + kGroupAt[0][1]); k++)
+        if (is_digit(raw[k])) return true;
+    return false;
 }
 
 // Whether a line (as the file holds it) belongs to the rows of a group of
@@ -335,10 +361,13 @@ int part_start(const char* raw, int n, int c, bool first_line) {
     // of the left station, each a column or two longer, push it so; the
     // groups of its own first row are glued to it, so no other word that
     // begins with no digit stands there.
+    // On a first line only a word that can be an id counts (three columns
+    // that are no blank, a letter among them), so that a stray byte
+    // beside the id does not hide it.
     const int right = first_line && c > 0 ? c + 4 : c + 2;
     for (int s = std::max(c - 2, 0); s <= right && s + 1 < n; s++) {
         if ((s > 0 && raw[s - 1] != ' ') || raw[s] == ' ') continue;
-        if (first_line ? is_digit(raw[s]) : !(is_digit(raw[s]) && is_digit(raw[s + 1]))) continue;
+        if (first_line ? !can_be_id(raw, n, s) : !(is_digit(raw[s]) && is_digit(raw[s + 1]))) continue;
         found = s;
         count++;
     }
@@ -541,6 +570,13 @@ bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
             if (!told(ind, "ua rows", 0))
                 MESS_print(M_WARN, "Upper-air rows without a station line before them are passed over: \"%s\"\n",
                            MOS_cell_shown(raw, n).c_str());
+        } else if (id_first(raw, n) && digits_behind_id(raw, n) && !told(ind, "ua lettered", 0)) {
+            // A station's id and the digits of its first groups, then
+            // words of letters (text, or the next product's heading glued
+            // on): no station line, but the station it names is lost.
+            const int s = left_start(raw, n);
+            MESS_print(M_WARN, "%s: the line \"%s\" holds words of letters among its groups: it is passed over with "
+                       "its station\n", MOS_cell_shown(raw + s, 3).c_str(), MOS_cell_shown(raw, n).c_str());
         }
     }
 }

@@ -430,6 +430,9 @@ TEST_F(MosReadUaTest, ADamagedStationLineKeepsItsStations) {
         {"OUN0\x01" "857045 01297 1227159", 2, "OUN: \"1227159\" in the row of hour 00"},
         {"OUN0\x01" "857045 01297 12271", 2, "OUN: \"12271\" in the row of hour 00"},
         {"OUN00857045 01297e 122715", 1, "OUN: \"01297e\" in the row of hour 00"},
+        // A stray byte beside the right id, both pushed a column.
+        {"OUN00857045 012977 122715 40958055 \xa0 MPX", 1, "OUN: \"012977\" in the row of hour 00",
+         "OUN00857045 01297 122715 40958055   MPX"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
@@ -458,6 +461,35 @@ TEST_F(MosReadUaTest, ADamagedStationLineKeepsItsStations) {
         if (c.group == 2) e.psl[0] = e.dir[0] = e.spd[0] = ZOR_MISS;
         if (c.group == 3) e.hght[0] = e.t[0][1] = e.t[0][2] = e.t[0][3] = ZOR_MISS;
         EXPECT_TRUE(same_ua(got[0], e));
+    }
+}
+
+// A station line with words of letters among its groups (the next
+// product's heading glued on where the line was cut) in the left
+// station's columns is no station line: the station it would begin is
+// named as passed over, and the other groups are read.
+TEST_F(MosReadUaTest, AStationLineWithWordsOfLettersIsPassedOverAndNamed) {
+    const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
+    const std::string den = "DEN00504030 00304 152212 45029065   ABQ";
+    for (const std::string glued : {"DEN00504030 00304 152212\x07\x03" "FOUS61 KWNO 121200",
+                                    "DEN00504030 00304 15221\x03" "FOUS61 KWNO 121200"}) {
+        SCOPED_TRACE(glued);
+        std::string text = fixture;
+        text.replace(text.find(den), den.size(), glued);
+        ZOR_reset_all();
+        MESS_set(0, 0xC0);
+        open(temp_file("glued.txt", text), MOS_ETA_UA);
+        testing::internal::CaptureStderr();
+        std::vector<std::string> ids;
+        for (int n = 0;; ++n) {
+            MOSU_report r;
+            int statnum = n;
+            if (MOSU_read(ind, &r, 26, &statnum) != 0) break;
+            if (r.id[0] != '\0') ids.push_back(r.id);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ids, (std::vector<std::string>{"OUN", "MPX", "INL"}));
+        EXPECT_NE(err.find("DEN: the line \"DEN00504030"), std::string::npos) << err;
     }
 }
 

@@ -37,6 +37,7 @@
 // is damaged ("|  609  39|") says its values stand where the damaged day
 // puts them.
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -172,6 +173,39 @@ std::string station_at(const std::string& text, size_t at, const std::vector<fz:
 // label ("the TMP row", "the X/N row" for a row labelled "N/X"), an
 // upper-air row by its hour ("the row of hour 06", of any station), an
 // upper-air station's line by any warning of that station too.
+// A line as warnings quote it: a byte that is no printable character as
+// "\xNN".
+std::string shown(const std::string& line) {
+    std::string out;
+    for (const char c : line) {
+        const unsigned char u = (unsigned char)c;
+        if (u < 0x20 || u >= 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Whether a warning quotes a word of `line`, from its start (a part of a
+// line quoted is cut with "..."): the warning is of that line.
+bool quotes_word_of(const std::string& warning, const std::string& line) {
+    const size_t open = warning.find('"');
+    if (open == std::string::npos) return false;
+    const size_t close = warning.find('"', open + 1);
+    if (close == std::string::npos) return false;
+    std::string q = warning.substr(open + 1, close - open - 1);
+    if (q.size() > 3 && q.ends_with("...")) q.resize(q.size() - 3);
+    if (q.size() < 2) return false;
+    const std::string l = shown(line);
+    for (size_t at = l.find(q); at != std::string::npos; at = l.find(q, at + 1))
+        if (at == 0 || l[at - 1] == ' ') return true;
+    return false;
+}
+
 bool warned_row(const std::string& warnings, const std::string& line, const std::string& id, bool upper_air) {
     size_t s = 0;
     while (s < line.size() && line[s] == ' ') s++;
@@ -197,6 +231,10 @@ bool warned_row(const std::string& warnings, const std::string& line, const std:
             }
             for (const std::string& hour : hours)
                 if (w.find("row of hour " + hour) != std::string::npos) return true;
+            // Or a warning that quotes a word of it: the right station's
+            // part, whose hour it names by place ("the row in the place of
+            // hour 36 is tagged "68"").
+            if (quotes_word_of(w, line)) return true;
             continue;
         }
         if (!id.empty() && w.rfind(id + ":", 0) != 0) continue;
@@ -290,6 +328,27 @@ bool days_disputed(const std::string& text, const std::string& damaged, size_t a
 std::vector<fz::Station> named(std::vector<fz::Station> all) {
     std::erase_if(all, [](const fz::Station& s) { return s.id.empty(); });
     return all;
+}
+
+// The lines of a text that begin with SOH or ETX.
+size_t enders(const std::string& text) {
+    size_t n = 0;
+    for (size_t at = 0; at < text.size(); at = text.find_first_of("\r\n", at), at += at != std::string::npos)
+        if (at == std::string::npos) break;
+        else if (text[at] == '\x01' || text[at] == '\x03') n++;
+    return n;
+}
+
+// Whether the stations `got` are those of `whole` but for one run of them
+// in a row: the stations behind a line that ends its product early.
+bool but_one_run(const std::vector<fz::Station>& whole, const std::vector<fz::Station>& got) {
+    if (got.size() > whole.size()) return false;
+    size_t head = 0;
+    while (head < got.size() && got[head].id == whole[head].id) head++;
+    const size_t lost = whole.size() - got.size();
+    for (size_t k = head; k < got.size(); k++)
+        if (got[k].id != whole[k + lost].id) return false;
+    return true;
 }
 
 // Damage `kind` (0 to 7) to the word w of text, in place.
@@ -404,6 +463,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // left one's groups end: a line warned of already is not judged.
     if (upper_air && warned) return 0;
     const std::string word = text.substr(w.at, w.len);
+    // Damage that makes a line begin with SOH (an upper-air row's first
+    // byte) ends the product there, as such a line always does: the
+    // stations behind it in the product are lost, and the decoder must say
+    // so. Those before it are judged.
+    if (enders(damaged) > enders(text)) {
+        if (warnings_damaged.find("ends the product early") == std::string::npos && got.size() != whole.size())
+            fz::fail("damage %u to the word \"%s\" at byte %zu ends the product untold", kind, word.c_str(), w.at);
+        if (!but_one_run(whole, got))
+            fz::fail("damage %u to the word \"%s\" at byte %zu ends the product: %zu stations, undamaged %zu", kind,
+                     word.c_str(), w.at, got.size(), whole.size());
+        return 0;
+    }
     if (got.size() != whole.size())
         fz::fail("damage %u to the word \"%s\" at byte %zu: %zu stations, undamaged %zu", kind, word.c_str(), w.at,
                  got.size(), whole.size());

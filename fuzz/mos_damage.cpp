@@ -145,15 +145,18 @@ std::string line_at(const std::string& text, size_t at) {
 
 // The tag line of the station whose block holds byte `at`: the last line
 // before it that holds "GUIDANCE" behind the id of a station of the decode
-// (`whole`), where it begins and that id; npos when none.
+// (`whole`, marks before the id passed over), where it begins and that id;
+// npos when none.
 size_t tag_at(const std::string& text, size_t at, const std::vector<fz::Station>& whole, std::string* id) {
     for (size_t tag = text.rfind("GUIDANCE", at); tag != std::string::npos && tag > 0;
          tag = text.rfind("GUIDANCE", tag - 1)) {
         const size_t nl = text.find_last_of("\r\n", tag);
         const size_t begin = nl == std::string::npos ? 0 : nl + 1;
         const std::string line = line_at(text, tag);
+        // The id as the reader takes it: behind marks that are no part
+        // of it ("@EELN", of which it warns).
         size_t s = 0;
-        while (s < line.size() && line[s] == ' ') s++;
+        while (s < line.size() && !std::isalnum((unsigned char)line[s])) s++;
         *id = line.substr(s, line.find(' ', s) - s);
         for (const fz::Station& st : whole)
             if (st.id == *id) return begin;

@@ -171,11 +171,6 @@ std::string station_at(const std::string& text, size_t at, const std::vector<fz:
     return id;
 }
 
-// Whether a warning of the undamaged decode (`warnings`) names the row of
-// `line` (of station `id` where known): a surface or extended row by its
-// label ("the TMP row", "the X/N row" for a row labelled "N/X"), an
-// upper-air row by its hour ("the row of hour 06", of any station), an
-// upper-air station's line by any warning of that station too.
 // A line as warnings quote it: a byte that is no printable character as
 // "\xNN".
 std::string shown(const std::string& line) {
@@ -209,6 +204,11 @@ bool quotes_word_of(const std::string& warning, const std::string& line) {
     return false;
 }
 
+// Whether a warning of the undamaged decode (`warnings`) names the row of
+// `line` (of station `id` where known): a surface or extended row by its
+// label ("the TMP row", "the X/N row" for a row labelled "N/X"), an
+// upper-air row by its hour ("the row of hour 06", of any station), an
+// upper-air station's line by any warning of that station too.
 bool warned_row(const std::string& warnings, const std::string& line, const std::string& id, bool upper_air) {
     size_t s = 0;
     while (s < line.size() && line[s] == ' ') s++;
@@ -336,21 +336,26 @@ std::vector<fz::Station> named(std::vector<fz::Station> all) {
 // The lines of a text that begin with SOH or ETX.
 size_t enders(const std::string& text) {
     size_t n = 0;
-    for (size_t at = 0; at < text.size(); at = text.find_first_of("\r\n", at), at += at != std::string::npos)
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == '\x01' || text[at] == '\x03') n++;
+        at = text.find_first_of("\r\n", at);
         if (at == std::string::npos) break;
-        else if (text[at] == '\x01' || text[at] == '\x03') n++;
+        at++;
+    }
     return n;
 }
 
-// Whether the stations `got` are those of `whole` but for one run of them
-// in a row: the stations behind a line that ends its product early.
-bool but_one_run(const std::vector<fz::Station>& whole, const std::vector<fz::Station>& got) {
+// Where the stations `got` stand among those of `whole` when they are
+// these but for one run of them in a row (the stations behind a line that
+// ends its product early): the first lost and how many; false otherwise.
+bool but_one_run(const std::vector<fz::Station>& whole, const std::vector<fz::Station>& got, size_t* head,
+                 size_t* lost) {
     if (got.size() > whole.size()) return false;
-    size_t head = 0;
-    while (head < got.size() && got[head].id == whole[head].id) head++;
-    const size_t lost = whole.size() - got.size();
-    for (size_t k = head; k < got.size(); k++)
-        if (got[k].id != whole[k + lost].id) return false;
+    *head = 0;
+    while (*head < got.size() && got[*head].id == whole[*head].id) ++*head;
+    *lost = whole.size() - got.size();
+    for (size_t k = *head; k < got.size(); k++)
+        if (got[k].id != whole[k + *lost].id) return false;
     return true;
 }
 
@@ -469,24 +474,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Damage that makes a line begin with SOH (an upper-air row's first
     // byte) ends the product there, as such a line always does: the
     // stations behind it in the product are lost, and the decoder must say
-    // so. Those before it are judged.
+    // so. The others are judged.
+    size_t head = whole.size(), lost = 0;
     if (enders(damaged) > enders(text)) {
         if (warnings_damaged.find("ends the product early") == std::string::npos && got.size() != whole.size())
             fz::fail("damage %u to the word \"%s\" at byte %zu ends the product untold", kind, word.c_str(), w.at);
-        if (!but_one_run(whole, got))
+        if (!but_one_run(whole, got, &head, &lost))
             fz::fail("damage %u to the word \"%s\" at byte %zu ends the product: %zu stations, undamaged %zu", kind,
                      word.c_str(), w.at, got.size(), whole.size());
-        return 0;
-    }
-    if (got.size() != whole.size())
+    } else if (got.size() != whole.size()) {
         fz::fail("damage %u to the word \"%s\" at byte %zu: %zu stations, undamaged %zu", kind, word.c_str(), w.at,
                  got.size(), whole.size());
-    for (size_t i = 0; i < whole.size(); i++) {
-        const fz::Station& a = whole[i];
-        const fz::Station& b = got[i];
+    }
+    for (size_t j = 0; j < got.size(); j++) {
+        const fz::Station& a = whole[j < head ? j : j + lost];
+        const fz::Station& b = got[j];
         if (a.id != b.id)
             fz::fail("damage %u to the word \"%s\" at byte %zu: station %zu is \"%s\", undamaged \"%s\"", kind,
-                     word.c_str(), w.at, i, b.id.c_str(), a.id.c_str());
+                     word.c_str(), w.at, j, b.id.c_str(), a.id.c_str());
         const bool mine = owner.empty() || owner == a.id;
         const bool twice = (warned || off_its_hours(m, a)) && mine, disputed = off_block && mine;
         for (size_t k = 0; k < a.values.size(); k++)

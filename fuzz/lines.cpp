@@ -13,13 +13,17 @@
 // fz::text_readers) and whether the text is stretched (its high bit), then
 // the text (at most 4 KB of it).
 //
-// Each time is the processor time the reading thread spent, the least of
-// several runs, so that other processes on a loaded machine, which take
-// wall-clock time but not this thread's time, slow a run without failing
-// it. A text that looks slow is measured again, least of five runs, and
-// only a fault seen there too fails the target: at four times the sizes
-// (256 KB and 1 MB) where the smaller text read in a few milliseconds, so
-// that the times swamp the noise, else at the same sizes.
+// Each time is the processor time the reading thread spent, so that other
+// processes on a loaded machine, which take wall-clock time but not this
+// thread's time, do not count; but they still slow the thread (a shared
+// core, caches and memory), by two or three times at a load of twice the
+// processors. So the two texts are read by turns, and each takes the least
+// of its runs: a busy moment slows both alike. A text that looks slow is
+// measured again, and only a fault seen there too fails the target: at
+// sizes eight times apart (128 KB and 1 MB) where the smaller text read in
+// a few milliseconds, so that linear reading (eight times as long) and a
+// reader that rescans (sixty-four times) lie far apart, else at the same
+// sizes.
 #include <time.h>
 
 #include <algorithm>
@@ -31,16 +35,19 @@
 
 namespace {
 
+// The sizes of the two texts, and how many times the time linear reading
+// would take the larger text may take.
 struct Sizes {
     size_t small, large;
+    double slack;
 };
-constexpr Sizes kFirst{64 * 1024, 256 * 1024};
-constexpr Sizes kConfirm{256 * 1024, 1024 * 1024};
+// Linear reading gives a ratio of 4; a reader that rescans 16 and more.
+constexpr Sizes kFirst{64 * 1024, 256 * 1024, 2.5};
+// Linear reading gives 8; a reader that rescans 64 and more.
+constexpr Sizes kConfirm{128 * 1024, 1024 * 1024, 3};
 constexpr size_t kMaxUnit = 4096;
 // Times below this are noise, whatever their ratio.
 constexpr double kFloor = 0.05;
-// Linear reading gives 4; a reader that rescans gives 16 and more.
-constexpr double kMaxRatio = 10;
 // Per byte, at most this many times a plain read with line splitting.
 constexpr double kMaxPlain = 20000;
 
@@ -66,19 +73,12 @@ std::string made(std::string_view unit, size_t n, bool stretched) {
     return s;
 }
 
-// The least time of up to `runs` reads of the text; stops at the first
-// run within `enough`, which already shows the reader keeps its pace, and
-// after a run four times beyond it, which no busy moment explains (the
-// larger sizes judge it again).
-double timed(const fz::TextReader& r, const std::string& text, int runs, double enough = 0) {
-    double best = 1e30;
-    for (int i = 0; i < runs && best > enough && (enough <= 0 || best == 1e30 || best < 4 * enough); i++) {
-        fz::Run run;
-        const double t0 = cpu_now();
-        r.read(text);
-        best = std::min(best, cpu_now() - t0);
-    }
-    return best;
+// The time of one read of the text.
+double timed(const fz::TextReader& r, const std::string& text) {
+    fz::Run run;
+    const double t0 = cpu_now();
+    r.read(text);
+    return cpu_now() - t0;
 }
 
 // A plain read of the same bytes: written, read back line by line.
@@ -103,16 +103,21 @@ double plain(const std::string& text, int runs) {
 constexpr double kShort = 0.02;
 
 // The fault, or "" when the reader is linear at these sizes; *small_time
-// the time of the smaller text.
+// the time of the smaller text. The texts are read by turns, up to `runs`
+// times each, until the least times show the reader keeps its pace.
 std::string judge(const fz::TextReader& r, std::string_view unit, bool stretched, Sizes sizes, int runs,
                   double* small_time = nullptr) {
     const std::string small = made(unit, sizes.small, stretched), large = made(unit, sizes.large, stretched);
-    const double ts = timed(r, small, runs);
-    if (small_time != nullptr) *small_time = ts;
-    // Linear reading gives the ratio of the sizes, about 4.
+    // Linear reading gives the ratio of the sizes.
     const double grown = (double)large.size() / (double)small.size();
-    const double limit = std::max(kFloor, kMaxRatio / 4 * grown * ts);
-    const double tl = timed(r, large, runs, limit);
+    double ts = 1e30, tl = 1e30, limit = kFloor;
+    for (int i = 0; i < runs; i++) {
+        ts = std::min(ts, timed(r, small));
+        tl = std::min(tl, timed(r, large));
+        limit = std::max(kFloor, sizes.slack * grown * ts);
+        if (tl <= limit) break;
+    }
+    if (small_time != nullptr) *small_time = ts;
     char why[200] = "";
     if (tl > limit) {
         std::snprintf(why, sizeof why, "%.3f s for %zu bytes, %.3f s for %zu", tl, large.size(), ts, small.size());

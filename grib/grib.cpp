@@ -585,7 +585,7 @@ long grib_product_end() {
     return size;
 }
 
-bool grib_read_bytes(unsigned char* buf, long n, const char* fn, const char* what) {
+bool grib_room(long n, const char* fn, const char* what) {
     FILE* f = stream();
     if (f == nullptr) return false;
     const long pos = std::ftell(f);
@@ -595,6 +595,12 @@ bool grib_read_bytes(unsigned char* buf, long n, const char* fn, const char* wha
                     st.prod_len >= 0 && st.prod_start + st.prod_len <= grib_file_size() ? "product" : "file");
         return false;
     }
+    return true;
+}
+
+bool grib_read_bytes(unsigned char* buf, long n, const char* fn, const char* what) {
+    if (!grib_room(n, fn, what)) return false;
+    FILE* f = stream();
     if (n > 0 && std::fread(buf, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
         grib_refuse(fn, "%s is cut off", what);
         return false;

@@ -62,6 +62,7 @@ int GRIB_BMB(int grd_fd, GRD_report*) {
         grib_refuse(fn, "the bit map is predefined (%d) and not included", (h[4] << 8) | h[5]);
         return 0;
     }
+    if (!grib_room(len - 6, fn, "bit map")) return -1;
     try {
         s.bmb.resize(static_cast<size_t>(len - 6));
     } catch (const std::bad_alloc&) {

@@ -72,6 +72,7 @@ int read_section(std::vector<unsigned char>& v, long* len_out) {
         grib_refuse(kFn, "grid description length %ld is below its 32 octets", len);
         return 0;
     }
+    if (!grib_room(len - 3, kFn, "grid description")) return -1;
     try {
         v.resize(static_cast<size_t>(len));
     } catch (const std::bad_alloc&) {

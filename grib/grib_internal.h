@@ -155,6 +155,10 @@ long grib_file_size();
 // naming `what`) a read past the end of the product or the file; false
 // then, or on a short read.
 bool grib_read_bytes(unsigned char* buf, long n, const char* fn, const char* what);
+// Whether n bytes more of the current product stand in it, refused as
+// grib_read_bytes refuses them when not: checked before memory is taken
+// for a section whose length the product gives.
+bool grib_room(long n, const char* fn, const char* what);
 // The end of the current product (offset after "7777"), or of the file
 // when the product's length is unknown.
 long grib_product_end();

@@ -13,9 +13,12 @@
 // fz::text_readers) and whether the text is stretched (its high bit), then
 // the text (at most 4 KB of it).
 //
-// Each time is the processor time the reading thread spent, so that other
-// processes on a loaded machine, which take wall-clock time but not this
-// thread's time, do not count; but they still slow the thread (a shared
+// Each time is the processor time the reading thread spent in its own
+// code, so that other processes on a loaded machine, which take
+// wall-clock time but not this thread's time, do not count, nor does the
+// kernel's work for the thread, which grows with the files it writes when
+// the machine is short of clean memory (a drawn map of 1 MB of lines
+// writes some megabytes). Other processes still slow the thread (a shared
 // core, caches and memory), by two or three times at a load of twice the
 // processors. So the two texts are read by turns, and each takes the least
 // of its runs: a busy moment slows both alike. A text that looks slow is
@@ -24,6 +27,7 @@
 // a few milliseconds, so that linear reading (eight times as long) and a
 // reader that rescans (sixty-four times) lie far apart, else at the same
 // sizes.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -73,12 +77,19 @@ std::string made(std::string_view unit, size_t n, bool stretched) {
     return s;
 }
 
+// Seconds of processor time this thread has used in its own code.
+double user_now() {
+    rusage ru;
+    getrusage(RUSAGE_THREAD, &ru);
+    return (double)ru.ru_utime.tv_sec + 1e-6 * (double)ru.ru_utime.tv_usec;
+}
+
 // The time of one read of the text.
 double timed(const fz::TextReader& r, const std::string& text) {
     fz::Run run;
-    const double t0 = cpu_now();
+    const double t0 = user_now();
     r.read(text);
-    return cpu_now() - t0;
+    return user_now() - t0;
 }
 
 // A plain read of the same bytes: written, read back line by line.

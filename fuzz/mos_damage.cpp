@@ -144,22 +144,28 @@ std::string line_at(const std::string& text, size_t at) {
 }
 
 // The tag line of the station whose block holds byte `at`: the last line
-// before it that holds "GUIDANCE" behind the id of a station of the decode
+// before it that holds "GUIDANCE" or "MOS" (the tag of a line whose
+// "GUIDANCE" is damaged) behind the id of a station of the decode
 // (`whole`, marks before the id passed over), where it begins and that id;
 // npos when none.
 size_t tag_at(const std::string& text, size_t at, const std::vector<fz::Station>& whole, std::string* id) {
-    for (size_t tag = text.rfind("GUIDANCE", at); tag != std::string::npos && tag > 0;
-         tag = text.rfind("GUIDANCE", tag - 1)) {
-        const size_t nl = text.find_last_of("\r\n", tag);
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    for (;;) {
+        const size_t nl = end == 0 ? std::string::npos : text.find_last_of("\r\n", end - 1);
         const size_t begin = nl == std::string::npos ? 0 : nl + 1;
-        const std::string line = line_at(text, tag);
-        // The id as the reader takes it: behind marks that are no part
-        // of it ("@EELN", of which it warns).
-        size_t s = 0;
-        while (s < line.size() && !std::isalnum((unsigned char)line[s])) s++;
-        *id = line.substr(s, line.find(' ', s) - s);
-        for (const fz::Station& st : whole)
-            if (st.id == *id) return begin;
+        const std::string line = text.substr(begin, end - begin);
+        if (line.find("GUIDANCE") != std::string::npos || line.find("MOS") != std::string::npos) {
+            // The id as the reader takes it: behind marks that are no part
+            // of it ("@EELN", of which it warns).
+            size_t s = 0;
+            while (s < line.size() && !std::isalnum((unsigned char)line[s])) s++;
+            *id = line.substr(s, line.find(' ', s) - s);
+            for (const fz::Station& st : whole)
+                if (st.id == *id) return begin;
+        }
+        if (nl == std::string::npos) break;
+        end = nl;
     }
     id->clear();
     return std::string::npos;

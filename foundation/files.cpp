@@ -133,6 +133,25 @@ bool copy_name(char* out, const std::string& s) {
     return true;
 }
 
+// The names too long told of. A name made of a long value may be tried in
+// every folder of a search and for every frame: each is told once, cut
+// after 200 characters, and after ten names the rest are not told.
+std::vector<std::string> too_long_told;
+constexpr size_t kTooLongTold = 10;
+
+void tell_too_long(const std::string& name) {
+    if (too_long_told.size() > kTooLongTold ||
+        std::find(too_long_told.begin(), too_long_told.end(), name) != too_long_told.end())
+        return;
+    too_long_told.push_back(name);
+    if (too_long_told.size() > kTooLongTold) {
+        MESS_print(M_WARN, "More file names too long are not told\n");
+        return;
+    }
+    MESS_print(M_WARN, "File name too long (more than %d characters): %s%s\n", static_cast<int>(NAME_MAX_LEN),
+               name.substr(0, 200).c_str(), name.size() > 200 ? "..." : "");
+}
+
 // Home directory of the named user (empty name: the real user); false when
 // there is no password entry.
 bool home_dir(const std::string& user, std::string& home) {
@@ -398,6 +417,7 @@ void FILE_reset_module() {
     outs.clear();
     unmade.clear();
     written.clear();
+    too_long_told.clear();
 }
 
 void FILE_note_written(const char* filename) {
@@ -456,8 +476,7 @@ char* FILE_add_path(const char* path, const char* file, char* filename) {
         result += f;
     }
     if (!copy_name(filename, result)) {
-        MESS_print(M_WARN, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
-                   result.c_str());
+        tell_too_long(result);
         return nullptr;
     }
     return filename;
@@ -477,8 +496,7 @@ ZOR_START_PATH int FILE_add_user_path(const char* file, char* filename) {
     if (filename == nullptr) return -1;
     std::string result = expand_user(file);
     if (!copy_name(filename, result)) {
-        MESS_print(M_WARN, "File name too long (more than %d characters): %s\n", static_cast<int>(NAME_MAX_LEN),
-                   result.c_str());
+        tell_too_long(result);
         return -1;
     }
     return 0;

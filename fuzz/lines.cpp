@@ -52,6 +52,12 @@ constexpr Sizes kConfirm{128 * 1024, 1024 * 1024, 3};
 constexpr size_t kMaxUnit = 4096;
 // Times below this are noise, whatever their ratio.
 constexpr double kFloor = 0.05;
+// A time within this many seconds a byte is no fault whatever its ratio:
+// a reader of records (a binary map's segments of up to 65535 points,
+// half a megabyte) reads nothing of a smaller text that holds no whole
+// record and all of a larger one, a jump no rescanning makes. A reader
+// that rescans takes several times this at these sizes.
+constexpr double kPerByte = 2e-6;
 // Per byte, at most this many times a plain read with line splitting.
 constexpr double kMaxPlain = 20000;
 
@@ -125,7 +131,7 @@ std::string judge(const fz::TextReader& r, std::string_view unit, bool stretched
     for (int i = 0; i < runs; i++) {
         ts = std::min(ts, timed(r, small));
         tl = std::min(tl, timed(r, large));
-        limit = std::max(kFloor, sizes.slack * grown * ts);
+        limit = std::max({kFloor, sizes.slack * grown * ts, kPerByte * (double)large.size()});
         if (tl <= limit) break;
     }
     if (small_time != nullptr) *small_time = ts;

@@ -23,6 +23,7 @@
 #include "foundation/files_internal.h"
 #include "foundation/flag.h"
 #include "foundation/flag_internal.h"
+#include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/system.h"
 #include "tests/common/test_util.h"
@@ -104,6 +105,21 @@ TEST_F(FilesTest, AddPathRefusesNamesThatDoNotFit) {
     EXPECT_EQ(out[FILE_NAME_LEN], 'Z');  // nothing written past the name
     std::string longfile = "/" + std::string(170, 'f');
     EXPECT_EQ(FILE_add_path("data", longfile.c_str(), out), nullptr);
+}
+
+// A name too long that is tried again and again (in every folder of a
+// search, for every frame) is told once, cut; after ten names no more.
+TEST_F(FilesTest, NamesTooLongAreToldOnceEachAndCut) {
+    MESS_set(0, 0xC0);
+    char out[FILE_NAME_LEN];
+    const std::string list = "zor." + std::string(5000, 'b');
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 50; i++) EXPECT_EQ(FILE_add_path("data", list.c_str(), out), nullptr);
+    for (int i = 0; i < 30; i++) FILE_add_path(("d" + std::to_string(i)).c_str(), list.c_str(), out);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("File name too long (more than 159 characters): data/zor.bbb"), 0u) << said.substr(0, 300);
+    EXPECT_LT(said.size(), 4000u);
+    EXPECT_NE(said.find("More file names too long are not told"), std::string::npos);
 }
 
 TEST_F(FilesTest, StandardStreamNamesAndFullPaths) {

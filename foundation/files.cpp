@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,16 @@ int fifo_wait_ms = kFifoWaitSeconds * 1000;
 // Why the last open of a FIFO failed, in words that follow its name; ""
 // when it did not.
 std::string fifo_fault;
+// Why the last output open failed where the system's text would not say
+// it (an output refused before its file was touched), for FILE_why with
+// the errno it failed with.
+int open_fault_err = 0;
+std::string open_fault;
+
+void set_fault(int err, const std::string& why) {
+    open_fault_err = err;
+    open_fault = why;
+}
 
 // A stream that FILE_open opened for writing, for FILE_close_out: what it
 // leads to, and how to undo a write that failed.
@@ -57,7 +68,13 @@ struct OutStream {
     bool appended = false;   // a regular file appended to ...
     off_t start = 0;         // ... from this size on
     int stage = -1;          // its slot in the table of unfinished outputs
+    int fd = -1;             // its descriptor and file, to tell whether a
+    dev_t dev = 0;           // stream that its owner closed without
+    ino_t ino = 0;           // FILE_close_out is still open
 };
+// Why no output file of the run is to be kept (FILE_input_failed); "" as
+// long as none failed.
+std::string input_fault;
 constinit std::vector<OutStream> outs;
 // Folders that could not be made: each is told of once, whatever number
 // of files would have gone into it.
@@ -110,7 +127,12 @@ void note_out(FILE* f, const char* name, const char* path, bool pipe, bool appen
     o.path = path;
     o.pipe = pipe;
     struct stat st;
-    if (!pipe && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!pipe && fstat(fileno(f), &st) == 0) {
+        o.fd = fileno(f);
+        o.dev = st.st_dev;
+        o.ino = st.st_ino;
+    }
+    if (!pipe && o.fd >= 0 && S_ISREG(st.st_mode)) {
         o.made = !append;
         o.appended = append;
         o.start = st.st_size;
@@ -199,9 +221,9 @@ bool stat_file(const char* file, struct stat* st) {
 // signal handler may walk: a regular file is written under a temporary
 // name beside it (or, for a netCDF file bound for a device or FIFO, in the
 // temporary folder) and renamed onto its name once whole; an append is
-// cut back to its size before; a file that had to be emptied in place is
-// removed. An interrupted or ended run undoes each of its own entries.
-enum StageKind : int { kStageTemp = 1, kStageCopy, kStageAppend, kStageMade };
+// cut back to its size before. An ended run, or one that a signal ends,
+// undoes each of its own entries.
+enum StageKind : int { kStageTemp = 1, kStageCopy, kStageAppend };
 constexpr int kStageSlots = 64;
 constexpr size_t kStageName = 512;
 struct Staged {
@@ -214,15 +236,18 @@ struct Staged {
 };
 Staged staged[kStageSlots];
 
-// Signals that interrupt a run, blocked while the table changes.
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a user, a
+// shell or the system sends to a run: a pipe read no more, a file-size
+// limit, a quit, the user signals, an alarm, an interrupt, a termination,
+// a hang-up. Blocked while the table changes.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM};
 
 class BlockInterrupts {
    public:
     BlockInterrupts() {
         sigset_t set;
         sigemptyset(&set);
-        for (int s : kInterrupts) sigaddset(&set, s);
+        for (int s : kEndingSignals) sigaddset(&set, s);
         sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~BlockInterrupts() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -263,7 +288,11 @@ void undo_staged(const char* why) {
     }
 }
 
-extern "C" void on_interrupt(int sig) {
+// Undoes the unfinished outputs, says so, and ends the process by the
+// signal itself (its default action), so that the caller sees which one
+// ended it. A pipe read no more is said nothing of where nothing is
+// undone: standard error is often that very pipe.
+extern "C" void on_ending_signal(int sig) {
     char why[48] = "Interrupted by signal ";
     char digits[12];
     int n = 0;
@@ -276,29 +305,41 @@ extern "C" void on_interrupt(int sig) {
     for (const Staged& e : staged) any = any || (e.kind != 0 && e.owner == me);
     if (any) {
         undo_staged(why);
-    } else {
+    } else if (sig != SIGPIPE) {
         say(why);
         say("\n");
     }
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
     _exit(128 + sig);
 }
 
 void undo_at_exit() { undo_staged("At the end of the run"); }
 
-// The handlers and the end-of-run undo, set once, when the first output
-// begins. A signal that the run was started to ignore stays ignored.
+// Whether the handlers are set (the module's reset forgets it, so that a
+// process that put a signal back to its default sets them again).
+bool guarded = false;
+
+// The handlers and the end-of-run undo, set when the first output begins.
+// A signal the run was started to ignore stays ignored, and one that has a
+// handler of its own keeps it.
 void guard_outputs() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    std::atexit(undo_at_exit);
-    for (int s : kInterrupts) {
+    static const bool at_exit = std::atexit(undo_at_exit) == 0;
+    (void)at_exit;
+    if (guarded) return;
+    guarded = true;
+    for (int s : kEndingSignals) {
         struct sigaction old;
-        if (sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        if (sigaction(s, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL)
+            continue;
         struct sigaction sa{};
-        sa.sa_handler = on_interrupt;
+        sa.sa_handler = on_ending_signal;
         sigemptyset(&sa.sa_mask);
-        for (int b : kInterrupts) sigaddset(&sa.sa_mask, b);
+        for (int b : kEndingSignals) sigaddset(&sa.sa_mask, b);
         sigaction(s, &sa, nullptr);
     }
 }
@@ -335,13 +376,31 @@ void stage_free(int slot) {
     staged[slot].kind = 0;
 }
 
-// The file a name stands for: a symbolic link's target (an output written
-// through a link replaces what the link leads to, and the link stays).
-std::string resolve_link(const std::string& name) {
-    struct stat st;
-    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-    char real[PATH_MAX];
-    return realpath(name.c_str(), real) != nullptr ? std::string(real) : name;
+// The file a name stands for: a symbolic link's target, whether it exists
+// or not, each link read as readlink gives it (a relative one from the
+// link's own folder), so that an output written through a link writes
+// what the link leads to and the link stays. False (errno ELOOP) for links
+// that lead round in a circle or too far.
+bool resolve_link(const std::string& name, std::string* target) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = path;
+            return true;
+        }
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
+        if (n < 0 || static_cast<size_t>(n) >= buf.size()) {
+            *target = path;
+            return true;
+        }
+        const std::string to(buf.data(), static_cast<size_t>(n));
+        const size_t slash = path.rfind('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    errno = ELOOP;
+    return false;
 }
 
 // A new empty temporary file for the output `target` in `dir`, with the
@@ -375,6 +434,63 @@ int make_temp(const std::string& dir, const std::string& target, std::string* te
     }
     *temp = buf.data();
     return fd;
+}
+
+// What an output is, to tell two names of one file apart: the file that
+// is there (device and inode), and the path its name leads to through
+// links, made absolute. False for a device, FIFO or socket: any number of
+// outputs may go to one.
+struct OutKey {
+    bool there = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string path;
+};
+
+bool out_key(const std::string& name, OutKey* k) {
+    std::string target;
+    if (!resolve_link(name, &target)) return false;
+    struct stat st;
+    k->there = stat(target.c_str(), &st) == 0;
+    if (k->there && !S_ISREG(st.st_mode)) return false;
+    k->dev = k->there ? st.st_dev : 0;
+    k->ino = k->there ? st.st_ino : 0;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(target, ec), ec);
+    k->path = ec ? target : p.lexically_normal().string();
+    return true;
+}
+
+bool same_out(const OutKey& a, const OutKey& b) {
+    return (a.there && b.there && a.dev == b.dev && a.ino == b.ino) || a.path == b.path;
+}
+
+// True, with errno EBUSY and the reason for FILE_why, when the output file
+// `path` is a file that another output of this run, still open, writes:
+// two outputs of one run never share one file (one would be lost).
+bool refuse_shared(const std::string& path) {
+    OutKey k;
+    if (!out_key(path, &k)) return false;
+    std::string other;
+    const pid_t me = getpid();
+    for (const Staged& e : staged) {
+        OutKey o;
+        if (e.kind != 0 && e.owner == me && out_key(e.target, &o) && same_out(k, o)) other = e.shown;
+    }
+    for (const OutStream& o : outs) {
+        if (!other.empty()) break;
+        struct stat st;
+        // A stream its owner closed by itself is no output any more.
+        if (o.pipe || o.stage >= 0 || o.fd < 0 || fstat(o.fd, &st) != 0 || st.st_dev != o.dev || st.st_ino != o.ino)
+            continue;
+        OutKey ok;
+        if (out_key(o.path, &ok) && same_out(k, ok)) other = o.name;
+    }
+    if (other.empty()) return false;
+    set_fault(EBUSY, "the run writes it already as another output (" + other +
+                         "); two outputs cannot be one file: name them apart");
+    errno = EBUSY;
+    return true;
 }
 
 // The folder of a path, "" for a bare name.
@@ -412,6 +528,9 @@ void FILE_reset_module() {
     shared = 1;
     fifo_wait_ms = kFifoWaitSeconds * 1000;
     fifo_fault.clear();
+    input_fault.clear();
+    set_fault(0, "");
+    guarded = false;
     for (int i = 0; i < kStageSlots; i++)
         if (staged[i].kind != 0 && staged[i].owner == getpid()) stage_end(i, false);
     outs.clear();
@@ -693,6 +812,7 @@ void FILE_set_fifo_wait(int ms) { fifo_wait_ms = ms > 0 ? ms : kFifoWaitSeconds 
 
 const char* FILE_why(int err) {
     if (err == ETIMEDOUT && !fifo_fault.empty()) return fifo_fault.c_str();
+    if (err != 0 && err == open_fault_err && !open_fault.empty()) return open_fault.c_str();
     return std::strerror(err);
 }
 
@@ -715,10 +835,12 @@ ZOR_START_PATH FILE* FILE_open(const char* file, const char* access) {
     char name[FILE_NAME_LEN];
     if (FILE_add_user_path(file, name) != 0) return nullptr;
     const bool writing = access[0] == 'w' || access[0] == 'a';
+    set_fault(0, "");
     if (writing) {
         for (char* p = name; *p; ++p)
             if (*p == '\\') *p = '/';
         FILE_make_dir(name, 1);
+        if (refuse_shared(name)) return nullptr;
     }
     fifo_fault.clear();
     // A FIFO opened for reading or writing alone waits for a program at its
@@ -771,8 +893,7 @@ bool output_name(const char* file, std::string* path) {
     for (char* p = name; *p; ++p)
         if (*p == '\\') *p = '/';
     FILE_make_dir(name, 1);
-    *path = resolve_link(name);
-    return true;
+    return resolve_link(name, path);
 }
 
 }  // namespace
@@ -782,6 +903,7 @@ FILE* FILE_open_out(const char* file, const char* access) {
     const bool append = access[0] == 'a';
     const bool anew = access[0] == 'w' && std::strchr(access, '+') == nullptr;
     if (FILE_is_stdio(file) || file[0] == '|' || (!append && !anew)) return FILE_open(file, access);
+    set_fault(0, "");
     std::string path;
     if (!output_name(file, &path)) return nullptr;
     struct stat st;
@@ -791,7 +913,9 @@ FILE* FILE_open_out(const char* file, const char* access) {
         return nullptr;
     }
     if (exists && !S_ISREG(st.st_mode)) return FILE_open(file, access);  // a device, FIFO or socket
-    if (append) {
+    // A file appended to is written where it is and cut back on failure;
+    // one that is not there yet is made whole as a new file is.
+    if (append && exists) {
         FILE* f = FILE_open(file, access);
         if (f == nullptr) return nullptr;
         if (OutStream* o = out_of(f); o != nullptr && o->appended) {
@@ -805,31 +929,28 @@ FILE* FILE_open_out(const char* file, const char* access) {
         }
         return f;
     }
+    if (refuse_shared(path)) return nullptr;
+    // The temporary file is made and entered in the table with the ending
+    // signals held: no signal finds a file made and not yet entered.
+    guard_outputs();
     std::string temp;
-    const int fd = make_temp(folder_of(path), path, &temp);
-    if (fd < 0) {
-        // A file that may be written where no new file can be made beside
-        // it (a folder closed to the user) is written in place, as before:
-        // a failure then removes it.
-        const int err = errno;
-        if (!exists || ::access(path.c_str(), W_OK) != 0) {
+    int fd = -1, slot = -1;
+    {
+        BlockInterrupts block;
+        fd = make_temp(folder_of(path), path, &temp);
+        if (fd < 0) {
+            // No file can be made beside it (a folder closed to the user):
+            // the output is refused, and a file that is there is not
+            // touched. It is never written in place, where a failure or an
+            // ending signal would leave it cut.
+            const int err = errno;
+            if (exists) set_fault(err, std::string("no file can be made beside it to write it whole (") +
+                                           std::strerror(err) + "); it is kept as it was");
             errno = err;
             return nullptr;
         }
-        FILE* f = FILE_open(file, access);
-        if (f == nullptr) return nullptr;
-        if (OutStream* o = out_of(f)) {
-            o->stage = stage_entry(kStageMade, path, path, file, 0);
-            if (o->stage < 0) {
-                const int e = errno;
-                FILE_close_out(f, nullptr, 0);
-                errno = e;
-                return nullptr;
-            }
-        }
-        return f;
+        slot = stage_entry(kStageTemp, temp, path, file, 0);
     }
-    const int slot = stage_entry(kStageTemp, temp, path, file, 0);
     FILE* f = slot >= 0 ? fdopen(fd, access) : nullptr;
     if (f == nullptr) {
         const int err = errno;
@@ -850,6 +971,7 @@ FILE* FILE_open_out(const char* file, const char* access) {
 int FILE_stage(const char* file, char* write_name, int size) {
     if (file == nullptr || write_name == nullptr || size <= 0) return -1;
     write_name[0] = '\0';
+    set_fault(0, "");
     std::string path;
     if (!output_name(file, &path)) return -1;
     struct stat st;
@@ -864,9 +986,18 @@ int FILE_stage(const char* file, char* write_name, int size) {
         const char* tmp = std::getenv("TMPDIR");
         dir = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
     }
+    if (!direct && refuse_shared(path)) return -1;
+    guard_outputs();
+    BlockInterrupts block;
     std::string temp;
     const int fd = make_temp(dir, path, &temp);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        const int err = errno;
+        if (exists) set_fault(err, std::string("no file can be made beside it to write it whole (") +
+                                       std::strerror(err) + "); it is kept as it was");
+        errno = err;
+        return -1;
+    }
     close(fd);
     if (static_cast<int>(temp.size()) >= size) {
         unlink(temp.c_str());
@@ -887,6 +1018,10 @@ int FILE_stage(const char* file, char* write_name, int size) {
 int FILE_stage_end(int slot, int ok, const char* who, const char* reason) {
     if (slot < 0 || slot >= kStageSlots || staged[slot].kind == 0) return -1;
     const std::string shown = staged[slot].shown;
+    if (!input_fault.empty() && ok) {
+        ok = 0;
+        reason = input_fault.c_str();
+    }
     std::string why = stage_end(slot, ok != 0);
     if (why.empty() && ok) return 0;
     if (who == nullptr) return -1;
@@ -973,6 +1108,10 @@ int FILE_close_out(FILE* f, const char* who, int ok) {
     auto fail = [&why](const std::string& reason) {
         if (why.empty()) why = reason;
     };
+    if (!input_fault.empty() && (o.stage >= 0 || o.made || o.appended)) {
+        why = input_fault;
+        ok = 0;
+    }
     errno = 0;
     if (std::fflush(f) != 0) fail(std::strerror(errno != 0 ? errno : EIO));
     if (std::ferror(f) != 0 && why.empty()) {
@@ -1017,6 +1156,47 @@ int FILE_close_out(FILE* f, const char* who, int ok) {
     MESS_print(M_ERROR, "%s: Unable to write %s: %s\n", who != nullptr ? who : "FILE_close_out", name, why.c_str());
     ZOR_set_status(ZOR_EXIT_OUTPUT);
     return -1;
+}
+
+void FILE_input_failed(const char* why) { input_fault = why != nullptr && why[0] != '\0' ? why : "an input failed"; }
+
+int FILE_stdout_failed(const char* who, int err) {
+    MESS_print(M_ERROR, "%s: Unable to write the standard output: %s\n", who != nullptr ? who : "zormos",
+               std::strerror(err != 0 ? err : EIO));
+    ZOR_set_status(ZOR_EXIT_OUTPUT);
+    return -1;
+}
+
+int FILE_check_stdout(const char* who, int close) {
+    errno = 0;
+    int err = 0;
+    if (std::fflush(stdout) != 0) err = errno != 0 ? errno : EIO;
+    if (err == 0 && std::ferror(stdout) != 0) {
+        // An earlier flush met the error and dropped its reason with the
+        // data: one more byte of an output that has failed anyway finds it.
+        std::clearerr(stdout);
+        errno = 0;
+        if (std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) err = errno;
+        if (err == 0) err = EIO;
+    }
+    if (close && std::fclose(stdout) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+    return err != 0 ? FILE_stdout_failed(who, err) : 0;
+}
+
+namespace {
+
+void check_stdout_at_exit() {
+    if (FILE_check_stdout(program_invocation_short_name, 1) != 0) {
+        std::fflush(stderr);
+        _exit(ZOR_get_status() != 0 ? ZOR_get_status() : ZOR_EXIT_OUTPUT);
+    }
+}
+
+}  // namespace
+
+void FILE_guard_stdout() {
+    static const bool set = std::atexit(check_stdout_at_exit) == 0;
+    (void)set;
 }
 
 int FILE_type(const char* filename) {

@@ -73,18 +73,20 @@ FILE* FILE_open_command(const char* file, const char* access);
 int FILE_close_command(FILE* f);
 // FILE_open for an output that is written whole or not at all. Written
 // anew ("w", "wb"), a regular file or a new name is written under a
-// temporary name in its own folder (through a symbolic link: in the
-// folder of the file it leads to) and FILE_close_out renames it onto its
-// name once everything written reached it; a write that fails, a run
-// that ends first or is interrupted (SIGINT, SIGTERM, SIGHUP) removes it,
-// and what the name held before stays as it was. An append ("a") is cut
-// back to its size before on failure. A device, FIFO, socket, standard
-// stream or a command is written directly and never removed. Where no
-// file can be made beside an existing one that may be written, that file
-// is written in place (and removed on failure). The first output begun
-// sets the handlers of those signals (one the run ignores stays ignored):
-// they undo this process's unfinished outputs, say so on standard error,
-// and end the run with 128 + the signal.
+// temporary name in its own folder (through a symbolic link, existing or
+// not: in the folder of the file it leads to, and the link stays) and
+// FILE_close_out renames it onto its name once everything written reached
+// it; a write that fails, a run that ends first or one that a signal ends
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2,
+// SIGALRM) removes it, and what the name held before stays as it was. An
+// append ("a") is cut back to its size before on failure. A device, FIFO,
+// socket, standard stream or a command is written directly and never
+// removed. Where no file can be made beside it, the output is refused and
+// a file there is not touched; so is a file that another output of the
+// run, still open, writes (errno EBUSY). The first output begun sets the
+// handlers of those signals (one the run ignores or handles itself keeps
+// that): they undo this process's unfinished outputs, say so on standard
+// error, and end the run by the signal.
 FILE* FILE_open_out(const char* file, const char* access);
 // The name under which a library that writes a file by its name (netCDF)
 // writes the output `file`, as FILE_open_out would: a new temporary file
@@ -115,6 +117,28 @@ int FILE_close_out(FILE* f, const char* who, int ok);
 // 1 for a stream that FILE_open or FILE_open_command opened for writing
 // and that FILE_close_out has not ended yet.
 int FILE_is_out(FILE* f);
+// The run failed on its input (a file it was to draw or copy from could
+// not be read): each output file open now or begun later is ended as
+// incomplete (FILE_close_out, FILE_stage_end), `why` told as the reason,
+// and what its name held stays. A device, FIFO, command or standard
+// stream is written as before. For a tool, whose one run fails.
+void FILE_input_failed(const char* why);
+
+// ---- the standard output ----
+// The standard output is an output like any file: every program and tool
+// checks that what it wrote reached it.
+// Tells "who: Unable to write the standard output: WHY" (the text of errno
+// `err`) and keeps the output status for the program's end; returns -1.
+// The one message of a standard output that failed.
+int FILE_stdout_failed(const char* who, int err);
+// Flushes the standard output, and closes it with `close`; 0 when every
+// byte written to it reached it, else -1 after FILE_stdout_failed.
+int FILE_check_stdout(const char* who, int close);
+// Makes the program's end check and close its standard output
+// (FILE_check_stdout): a failure ends it with the output status, or the
+// failure status kept before. Set once, by the start-up of every program
+// and tool (ZOR_init).
+void FILE_guard_stdout();
 
 // One output file written by one function: opened with FILE_create and
 // ended with finish(); a file left unfinished (the writer gave up on it)

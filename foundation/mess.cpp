@@ -260,10 +260,7 @@ static ZOR_START_PATH void write_gathered() {
         left -= static_cast<size_t>(n);
     }
     ms.gathered.clear();
-    if (err != 0) {
-        MESS_print(M_ERROR, "MESS: Unable to write the standard output: %s\n", strerror(err));
-        ZOR_set_status(ZOR_EXIT_OUTPUT);
-    }
+    if (err != 0) FILE_stdout_failed("MESS", err);
 }
 
 ZOR_START_PATH int MESS_gather(int on) {

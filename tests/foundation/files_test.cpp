@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -456,15 +460,17 @@ int temporaries() {
 // An output is written under a temporary name beside it and takes its
 // name only once written whole: a failure leaves what the name held (or
 // nothing), never a cut file or a temporary; a device is written directly
-// and stays a device; an output through a link replaces what the link
-// leads to.
+// and stays a device; an output through a link writes what the link leads
+// to, whether it is there yet or not (a relative link read from its own
+// folder, a link to a link followed to its end), and the link stays.
 TEST_F(FilesTest, OutputsTakeTheirNameOnlyWhole) {
     struct {
         const char* name;
         const char* access;
         int ok;
         int result;
-        const char* left;  // what the name holds afterwards; NULL: nothing
+        const char* left;       // what the file written holds afterwards; NULL: nothing
+        const char* file = "";  // the file written, where the name is a link
     } cases[] = {
         {"new.txt", "w", 1, 0, "text"},
         {"new.txt", "w", 0, -1, nullptr},
@@ -472,41 +478,69 @@ TEST_F(FilesTest, OutputsTakeTheirNameOnlyWhole) {
         {"old.txt", "w", 0, -1, "kept\n"},
         {"old.txt", "a", 0, -1, "kept\n"},
         {"old.txt", "a", 1, 0, "kept\ntext"},
-        {"link.txt", "w", 1, 0, "text"},
+        {"link.txt", "w", 1, 0, "text", "old.txt"},
+        {"link.txt", "w", 0, -1, "kept\n", "old.txt"},
+        {"chain.txt", "w", 1, 0, "text", "old.txt"},
+        {"dangling.txt", "w", 1, 0, "text", "out/today.txt"},
+        {"dangling.txt", "w", 0, -1, nullptr, "out/today.txt"},
+        {"dangling.txt", "a", 1, 0, "text", "out/today.txt"},
+        {"sub/up.txt", "wb", 1, 0, "text", "top.txt"},
         {"sub/dir/new.txt", "wb", 1, 0, "text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.access + " " + std::to_string(c.ok));
         ZOR_reset_all();
+        std::filesystem::remove_all("out");
+        std::filesystem::remove_all("sub");
+        for (const char* n : {"new.txt", "top.txt", "link.txt", "chain.txt", "dangling.txt"})
+            std::filesystem::remove(n);
         write("old.txt", "kept\n");
         chmod("old.txt", 0640);
-        std::filesystem::remove("new.txt");
-        std::filesystem::remove("link.txt");
+        std::filesystem::create_directories("out");
+        std::filesystem::create_directories("sub");
         ASSERT_EQ(symlink("old.txt", "link.txt"), 0);
+        ASSERT_EQ(symlink("link.txt", "chain.txt"), 0);
+        ASSERT_EQ(symlink("out/today.txt", "dangling.txt"), 0);
+        ASSERT_EQ(symlink("../top.txt", "sub/up.txt"), 0);
+        const std::string file = c.file[0] != '\0' ? c.file : c.name;
+        const bool was = zor_test::exists(file);
         FILE* f = FILE_open_out(c.name, c.access);
         ASSERT_NE(f, nullptr);
         std::fputs("text", f);
         std::fflush(f);
         // Until it is closed the name holds what it held.
         if (std::string(c.access) != "a") {
-            EXPECT_EQ(read(c.name), c.name == std::string("old.txt") || c.name == std::string("link.txt") ? "kept\n" : "");
+            EXPECT_EQ(read(file), was ? "kept\n" : "");
         }
         testing::internal::CaptureStderr();
         EXPECT_EQ(FILE_close_out(f, "t", c.ok), c.result);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, c.result == 0 ? "" : std::string("t: Unable to write ") + c.name + ": not written whole\n");
         if (c.left != nullptr) {
-            EXPECT_EQ(read(c.name), c.left);
+            EXPECT_EQ(read(file), c.left);
         } else {
-            EXPECT_FALSE(zor_test::exists(c.name));
+            EXPECT_FALSE(zor_test::exists(file));
         }
-        EXPECT_EQ(temporaries(), 0);
+        for (const char* d : {".", "out", "sub"})
+            for (const auto& e : std::filesystem::directory_iterator(d))
+                EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
         struct stat st;
-        ASSERT_EQ(lstat("link.txt", &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (c.file[0] != '\0') {
+            ASSERT_EQ(lstat(c.name, &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+        }
         ASSERT_EQ(stat("old.txt", &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u);
     }
+    // Links that lead round in a circle are refused, and stay as they are.
+    ASSERT_EQ(symlink("loop2.txt", "loop1.txt"), 0);
+    ASSERT_EQ(symlink("loop1.txt", "loop2.txt"), 0);
+    errno = 0;
+    EXPECT_EQ(FILE_open_out("loop1.txt", "w"), nullptr);
+    EXPECT_EQ(errno, ELOOP);
+    struct stat ls;
+    ASSERT_EQ(lstat("loop1.txt", &ls), 0);
+    EXPECT_TRUE(S_ISLNK(ls.st_mode));
     // A new file gets the mode the user's mask gives.
     FILE* f = FILE_open_out("fresh.txt", "w");
     ASSERT_NE(f, nullptr);
@@ -561,10 +595,11 @@ TEST_F(FilesTest, FailedWritesLeaveEverythingAsItWas) {
     EXPECT_EQ(read("plain"), "x");
 }
 
-// An interrupted run removes the outputs it had not finished, says so and
-// ends with 128 + the signal; what the names held before stays.
+// A run that a signal ends (any whose default action ends the process)
+// removes the outputs it had not finished, says so and ends by that
+// signal; what the names held before stays.
 TEST_F(FilesTest, InterruptedRunsLeaveNoCutFile) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM}) {
         SCOPED_TRACE(sig);
         write("old.txt", "kept\n");
         std::filesystem::remove("new.txt");
@@ -574,6 +609,8 @@ TEST_F(FilesTest, InterruptedRunsLeaveNoCutFile) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             dup2(err[1], STDERR_FILENO);
+            struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_CORE, &none);
             FILE* a = FILE_open_out("old.txt", "w");
             FILE* b = FILE_open_out("new.txt", "wb");
             if (a == nullptr || b == nullptr) _exit(2);
@@ -590,7 +627,7 @@ TEST_F(FilesTest, InterruptedRunsLeaveNoCutFile) {
         const ssize_t n = ::read(err[0], buf, sizeof buf - 1);
         close(err[0]);
         const std::string said(buf, n > 0 ? static_cast<size_t>(n) : 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         const std::string why = "Interrupted by signal " + std::to_string(sig);
         EXPECT_EQ(said, why + ": the unfinished output old.txt is not written\n" + why +
                             ": the unfinished output new.txt is not written\n");
@@ -598,6 +635,153 @@ TEST_F(FilesTest, InterruptedRunsLeaveNoCutFile) {
         EXPECT_FALSE(zor_test::exists("new.txt"));
         EXPECT_EQ(temporaries(), 0);
     }
+}
+
+// Drops the superuser's right to write where the modes forbid it, for the
+// rest of the process (a child's).
+bool obey_modes() {
+    __user_cap_header_struct head = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &head, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    return syscall(SYS_capset, &head, data) == 0;
+}
+
+// Runs `body` in a child with standard error caught; its exit status
+// (-1 for a child that did not end by itself) and what it said.
+std::pair<int, std::string> in_child(const std::function<int()>& body) {
+    int err[2];
+    if (pipe(err) != 0) return {-1, ""};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        _exit(body());
+    }
+    close(err[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(err[0]);
+    int status = 0;
+    if (pid < 0 || !zor_test::wait_child(pid, &status)) return {-1, said};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// An output is refused before its file is touched where it cannot be
+// written whole: no file can be made beside it (a folder closed to the
+// run, a file in it that may be written), another output of the run
+// still open writes that file (by any spelling or link), or the run failed
+// on its input. The file keeps what it held; the message says why.
+TEST_F(FilesTest, OutputsRefusedBeforeTheFileIsTouched) {
+    std::filesystem::create_directory("closed");
+    write("closed/old.txt", "kept\n");
+    chmod("closed/old.txt", 0666);
+    chmod("closed", 0555);
+    for (const char* access : {"w", "wb"}) {
+        SCOPED_TRACE(access);
+        auto [status, said] = in_child([&] {
+            if (!obey_modes()) return 9;
+            if (FILE_create("closed/old.txt", access, "t") != nullptr) return 2;
+            char temp[600];
+            if (FILE_stage("closed/old.txt", temp, sizeof temp) >= 0) return 3;
+            return ZOR_get_status();
+        });
+        if (status == 9) GTEST_SKIP() << "capabilities cannot be dropped here";
+        EXPECT_EQ(status, ZOR_EXIT_OUTPUT) << said;
+        EXPECT_EQ(said, "t: Unable to create closed/old.txt: no file can be made beside it to write it whole "
+                        "(Permission denied); it is kept as it was\n");
+        EXPECT_EQ(read("closed/old.txt"), "kept\n");
+    }
+    chmod("closed", 0755);
+
+    // Two outputs of one file, the second refused however it is named;
+    // devices are shared freely; a file once closed may be written again.
+    ASSERT_EQ(symlink("log.txt", "link.txt"), 0);
+    FILE* log = FILE_open("log.txt", "w");
+    ASSERT_NE(log, nullptr);
+    for (const char* name : {"log.txt", "./log.txt", "link.txt"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FILE_create(name, "w", "gopen_ws"), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("gopen_ws: Unable to create ") + name +
+                      ": the run writes it already as another output (log.txt); two outputs cannot be one file: "
+                      "name them apart\n");
+    }
+    FILE* page = FILE_open_out("page.ps", "w");
+    ASSERT_NE(page, nullptr);
+    std::filesystem::create_directory("sub");
+    errno = 0;
+    EXPECT_EQ(FILE_open_out("sub/../page.ps", "wb"), nullptr);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(FILE_open("page.ps", "a"), nullptr);
+    FILE* null1 = FILE_open_out("/dev/null", "w");
+    FILE* null2 = FILE_open_out("/dev/null", "w");
+    EXPECT_NE(null1, nullptr);
+    EXPECT_NE(null2, nullptr);
+    EXPECT_EQ(FILE_close_out(null1, "t", 1), 0);
+    EXPECT_EQ(FILE_close_out(null2, "t", 1), 0);
+    std::fputs("page", page);
+    EXPECT_EQ(FILE_close_out(page, "t", 1), 0);
+    std::fclose(log);  // closed by its owner, not by FILE_close_out
+    for (const char* name : {"page.ps", "log.txt"}) {
+        FILE* again = FILE_open_out(name, "w");
+        ASSERT_NE(again, nullptr) << name;
+        EXPECT_EQ(FILE_close_out(again, "t", 1), 0);
+    }
+
+    // A run that failed on its input keeps what its outputs held.
+    write("old.txt", "kept\n");
+    FILE* out = FILE_open_out("old.txt", "w");
+    FILE* fresh = FILE_open_out("fresh.txt", "w");
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    std::fputs("part", out);
+    FILE_input_failed("a data file could not be read");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FILE_close_out(out, "t", 1), -1);
+    EXPECT_EQ(FILE_close_out(fresh, "t", 1), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "t: Unable to write old.txt: a data file could not be read\n"
+              "t: Unable to write fresh.txt: a data file could not be read\n");
+    EXPECT_EQ(read("old.txt"), "kept\n");
+    EXPECT_FALSE(zor_test::exists("fresh.txt"));
+    EXPECT_EQ(temporaries(), 0);
+}
+
+// The standard output is an output: what could not be written to it is
+// told, by the one check and by the check at the program's end, which
+// then ends the program with the output status.
+TEST_F(FilesTest, StandardOutputChecked) {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0) GTEST_SKIP() << "no /dev/full";
+    for (bool at_exit : {false, true}) {
+        SCOPED_TRACE(at_exit);
+        auto [status, said] = in_child([&]() -> int {
+            dup2(full, STDOUT_FILENO);
+            std::printf("a line\n");
+            if (!at_exit) return FILE_check_stdout("tool", 1) == -1 ? ZOR_get_status() : 2;
+            FILE_guard_stdout();
+            std::exit(0);
+        });
+        EXPECT_EQ(status, ZOR_EXIT_OUTPUT);
+        EXPECT_NE(said.find(": Unable to write the standard output: No space left on device\n"), std::string::npos)
+            << said;
+    }
+    close(full);
+    // Written whole, it passes.
+    auto [status, said] = in_child([]() -> int {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        std::printf("a line\n");
+        FILE_guard_stdout();
+        std::exit(0);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said, "");
 }
 
 // The common opener opens files and standard streams only: a name

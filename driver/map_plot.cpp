@@ -315,6 +315,9 @@ int MAP_plot(Domain* domain) {
         CONT_set_fill_colors(nullptr, 0);
         draw_bar(&bar_drawn);
     }
+    // A data file that could not be read: no file of this picture takes
+    // the place of what its name held.
+    if (unread > 0) FILE_input_failed("a data file could not be read");
     PLT_dump(0);
     if (!replot) {
         PLT_close();

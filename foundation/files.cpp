@@ -1179,7 +1179,10 @@ int FILE_check_stdout(const char* who, int close) {
         if (std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) err = errno;
         if (err == 0) err = EIO;
     }
-    if (close && std::fclose(stdout) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+    // A standard output closed before the start that was never written
+    // to is no failure: only its close finds it gone.
+    errno = 0;
+    if (close && std::fclose(stdout) != 0 && err == 0 && errno != EBADF) err = errno != 0 ? errno : EIO;
     return err != 0 ? FILE_stdout_failed(who, err) : 0;
 }
 

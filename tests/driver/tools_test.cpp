@@ -3,6 +3,8 @@
 // whose first product is damaged or follows bytes of another kind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,75 @@ TEST_F(Tools, HelpAndUnknownOptions) {
             EXPECT_EQ(out.find("Display (D)"), std::string::npos) << out;
         }
     }
+}
+
+// A tool that fails on its input (a file that is not there, one that
+// holds nothing of its kind, one of several that cannot be read) renames
+// nothing into place: the output it names keeps what it held, and no
+// temporary file is left.
+TEST_F(Tools, FailedInputLeavesTheOutputAsItWas) {
+    put("none.raw", "ZORRAW\n12Z  5 MAR 24\n!no stations\nid lat lon\ntemp:air_temp:value\n");
+    const struct {
+        std::string before, after;
+        std::vector<std::string> inputs;
+    } commands[] = {
+        {tool("grib_dump") + " -o out ", "", {"nosuch.grb", "empty", "text", "g21.grb nosuch.grb"}},
+        {tool("stn_draw") + " ps out ", " file_path=" + kEtc, {"nosuch", "empty", "folder"}},
+        {tool("stn_draw") + " meta out ", " file_path=" + kEtc, {"nosuch", "text"}},
+        {tool("map_plot") + " -file_path " + kEtc + " -device m,out -region us ", "", {"empty", "none.raw"}},
+        {tool("upa_file") + " -to 1 out ", "", {"nosuch", "empty"}},
+    };
+    for (const auto& c : commands) {
+        for (const std::string& in : c.inputs) {
+            SCOPED_TRACE(c.before + in);
+            put("out", "held\n");
+            std::string said;
+            EXPECT_GT(run(c.before + in + c.after, &said), 0) << said;
+            EXPECT_EQ(zor_test::slurp(path("out")), "held\n") << said;
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        }
+    }
+}
+
+// The standard output is an output: every tool whose standard output is a
+// full device (a node the test makes) says so, "Unable to write the
+// standard output: ...", and ends with a failure status, for its usage
+// (-h) as for what it reads out.
+TEST_F(Tools, StandardOutputOnAFullDevice) {
+    std::string full = path("full");
+    if (geteuid() != 0 || mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+        if (!zor_test::exists("/dev/full")) GTEST_SKIP() << "no full device can be made here";
+        full = "/dev/full";
+    }
+    put("in.raw", "ZORRAW\n12Z 10 DEC 26\n!values\nID  TEMP $\nKOKC 45\n");
+    const std::string sample = ZOR_SOURCE_DIR "/data/sample/26121000.mos";
+    std::vector<std::string> commands = {
+        tool("grd_list") + " g21.grb",
+        tool("grib_dump") + " g21.grb",
+        tool("grd_math") + " -r file_path=" + kEtc + " -l warn val g21.grb 2,1",
+        tool("mos_table") + " -full " + sample + " KORD",
+        tool("mos_dump") + " gfs " + sample,
+        tool("raw_list") + " in.raw",
+        tool("upa_file") + " " ZOR_TEST_DATA "/upperair/rich.t4",
+    };
+    for (const char* t : {"gks_draw", "grd_list", "grd_math", "grib_dump", "map_plot", "mos_dump", "mos_table",
+                          "raw_list", "snd_anal", "stn_draw", "upa_file", "wx_sheet", "cont_plot", "vect_plot",
+                          "raw_calc", "obj_grid", "raw_map", "map_tran", "var_parse"})
+        commands.push_back(tool(t) + " -h");
+    for (const std::string& cmd : commands) {
+        SCOPED_TRACE(cmd);
+        std::string said;
+        // Whole, it ends well.
+        ASSERT_EQ(zor_test::run_command("cd " + dir + " && " + cmd + " </dev/null >/dev/null 2>&1", &said), 0);
+        const int status = zor_test::run_command("cd " + dir + " && " + cmd + " </dev/null 2>&1 >" + full, &said);
+        EXPECT_GT(status, 0) << said;
+        EXPECT_NE(said.find("Unable to write the standard output: No space left on device"), std::string::npos)
+            << said;
+    }
+    struct stat st;
+    ASSERT_EQ(stat(full.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 // An input that cannot be opened, a folder, a device that never ends, an

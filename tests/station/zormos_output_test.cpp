@@ -5,6 +5,7 @@
 // "|command" runs nothing.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -950,22 +951,31 @@ protected:
     void SetUp() override {
         ZormosOutput::SetUp();
         if (IsSkipped()) return;
-        nodes = geteuid() == 0;
-        // A test that runs as the superuser makes its own full device.
-        if (!nodes) std::printf("not the superuser: no device node made, the full-device forms are not tried\n");
+        root = geteuid() == 0;
+        // A test that runs as the superuser makes its own full device, and
+        // drops its right to write past a folder's mode (setpriv).
+        if (!root) std::printf("not the superuser: no device node made, the full-device forms are not tried\n");
+        closed = !root || zor_test::exists("/usr/bin/setpriv");
+        if (!closed) std::printf("no setpriv: the folder closed to the run is not tried\n");
         std::ofstream(path("plain")) << "x\n";
     }
-    // Each form named as a full device node, written under a file-size
-    // limit over a file that holds something, and named in a folder that
-    // cannot be made: a failure status, a message naming the output (and
-    // the reason); the node stays a device, the file keeps what it held,
-    // and no temporary or cut file is left.
+    // Each form under every kill: named as a full device node; written
+    // under a file-size limit (the limit's signal ignored, and not) over a
+    // file that holds something; named in a folder the run cannot write
+    // that holds a writable file (refused as it opens: a device's file
+    // with the status of a device that does not open); named in a folder
+    // that cannot be made: a failure status (the signal's, where a signal
+    // ends the run) and a message naming the output (and the reason); the
+    // node stays a device, the file keeps what it held. Named as a link whose target is not
+    // there yet: the target is written and the link stays. No temporary or
+    // cut file is left by any.
     void check(const std::vector<Form>& forms, const std::string& display = "") {
         for (const Form& f : forms) {
             SCOPED_TRACE(f.program + " " + f.out + " " + (f.args.size() > 13 ? f.args[13] : f.args[0]));
             fs::create_directory(path("o"));
             const std::string out = path("o/" + f.out);
-            if (nodes) {
+            if (root) {
+                SCOPED_TRACE("a full device");
                 ASSERT_EQ(mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
                 Result r = run_form(f, out, "", display);
                 EXPECT_EQ(r.status, f.status) << r.out;
@@ -976,14 +986,48 @@ protected:
                 EXPECT_TRUE(S_ISCHR(st.st_mode));
                 fs::remove(out);
             }
-            {
+            // Ended by the signal, the run names the output it was writing
+            // (another one of the run's, it may be).
+            const struct {
+                const char* what;
+                std::string prefix;
+                int status;
+                std::string said;
+            } limits[] = {
+                {"a size limit, its signal ignored", "trap '' XFSZ; ulimit -f 0;", f.status, f.out},
+                {"a size limit", "ulimit -f 0;", 128 + SIGXFSZ, "Interrupted by signal 25: the unfinished output "}};
+            for (const auto& l : limits) {
+                SCOPED_TRACE(l.what);
                 std::ofstream(out) << "held\n";
-                Result r = run_form(f, out, "trap '' XFSZ; ulimit -f 0;", display);
-                EXPECT_EQ(r.status, f.status) << r.out;
+                Result r = run_form(f, out, l.prefix, display);
+                EXPECT_EQ(r.status, l.status) << r.out;
+                EXPECT_NE(r.out.find(l.said), std::string::npos) << r.out;
+                EXPECT_EQ(zor_test::slurp(out), "held\n") << r.out;
+            }
+            if (closed) {
+                SCOPED_TRACE("a folder closed to the run");
+                std::ofstream(out) << "held\n";
+                chmod(out.c_str(), 0666);
+                chmod(path("o").c_str(), 0555);
+                Result r = run_form(f, out, "", display, true);
+                chmod(path("o").c_str(), 0755);
+                EXPECT_NE(r.status, 0) << r.out;
                 EXPECT_NE(r.out.find(out), std::string::npos) << r.out;
                 EXPECT_EQ(zor_test::slurp(out), "held\n") << r.out;
             }
             {
+                SCOPED_TRACE("a link whose target is not there yet");
+                fs::remove(out);
+                fs::create_directory(path("o/later"));
+                fs::create_symlink("later/" + f.out, out);
+                Result r = run_form(f, out, "", display);
+                EXPECT_EQ(r.status, 0) << r.out;
+                EXPECT_TRUE(fs::is_symlink(out));
+                EXPECT_GT(zor_test::slurp(path("o/later/" + f.out)).size(), 0u) << r.out;
+                fs::remove(out);
+            }
+            {
+                SCOPED_TRACE("a folder that cannot be made");
                 const std::string blocked = path("plain/" + f.out);
                 Result r = run_form(f, blocked, "", display);
                 EXPECT_NE(r.status, 0) << r.out;
@@ -999,7 +1043,8 @@ protected:
     }
 
 private:
-    bool nodes = false;
+    bool root = false;    // full device nodes can be made
+    bool closed = false;  // a folder can be closed to the run
     // The arguments with the output named `out` (its folder for "@DIR",
     // where the file there is to be replaced).
     static std::vector<std::string> named(const Form& f, const std::string& out) {
@@ -1015,10 +1060,18 @@ private:
         }
         return a;
     }
-    Result run_form(const Form& f, const std::string& out, const std::string& prefix, const std::string& display) {
+    // `obey_modes`: the run's superuser cannot write past a folder's mode.
+    Result run_form(const Form& f, const std::string& out, const std::string& prefix, const std::string& display,
+                    bool obey_modes = false) {
         Result r;
-        r.status = zor_test::run_command(
-            command(dir, f.program, named(f, out), prefix, "", f.picture ? display : "") + " 2>&1", &r.out);
+        // In a subshell, whose status (128 + the signal for a run a signal
+        // ended) the shell passes on.
+        std::string cmd =
+            "(" + command(dir, f.program, named(f, out), prefix, "", f.picture ? display : "") + " 2>&1); exit $?";
+        if (obey_modes && root)
+            cmd = "/usr/bin/setpriv --bounding-set -dac_override,-dac_read_search,-fowner /bin/sh -c " +
+                  shell_word(cmd);
+        r.status = zor_test::run_command(cmd, &r.out);
         return r;
     }
 };
@@ -1073,24 +1126,26 @@ TEST_F(WholeOutputs, ToolOutputs) {
     check(forms);
 }
 
-// A run that SIGINT, SIGTERM or SIGHUP interrupts at a prompt, with its
-// page open: the page is not left cut (the page that was there stays), the
-// run says so and ends with 128 + the signal.
+// A run that a signal ends at a prompt (any signal whose default action
+// ends a process), with its page open: the page is not left cut (the page
+// that was there stays), the run says so and ends by that signal.
 TEST_F(ZormosOutput, InterruptedRunsLeaveNoCutPage) {
     const std::string raw = "gfs26121000_24_temp.raw", grd = "gfs26121000_24_temp.grd";
-    const struct {
+    struct Case {
         std::vector<std::string> args;
         std::string prompt;
         int sig;
-    } cases[] = {
+    };
+    const Case cases[] = {
         {{"-va", "temp::cf"}, "Enter the contour interval: ", SIGINT},
         {{"-in", "5", "-va", "temp::value", "-of", "zor", "-rp", dir}, raw + ": exists overwrite", SIGINT},
         {{"-in", "5", "-va", "temp::cf,temp::value", "-of", "zor", "-rp", dir, "-gp", dir}, "grd: exists overwrite",
          SIGINT},
-        {{"-va", "temp::cf"}, "Enter the contour interval: ", SIGTERM},
-        {{"-va", "temp::cf"}, "Enter the contour interval: ", SIGHUP},
     };
-    for (const auto& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM})
+        all.push_back({{"-va", "temp::cf"}, "Enter the contour interval: ", sig});
+    for (const auto& c : all) {
         SCOPED_TRACE(c.prompt + " " + std::to_string(c.sig));
         std::ofstream(path("zor.ps")) << "the page before\n";
         std::ofstream(path(raw)) << "ZORRAW\n";
@@ -1108,6 +1163,8 @@ TEST_F(ZormosOutput, InterruptedRunsLeaveNoCutPage) {
             // The run's input stays open and silent: it waits at the prompt.
             const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || chdir(dir.c_str()) != 0) _exit(127);
+            struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_CORE, &none);
             dup2(in[0], STDIN_FILENO);
             dup2(out, STDOUT_FILENO);
             dup2(out, STDERR_FILENO);
@@ -1135,7 +1192,7 @@ TEST_F(ZormosOutput, InterruptedRunsLeaveNoCutPage) {
         if (!ended) zor_test::end_child(pid);
         ASSERT_TRUE(ended);
         const std::string text = zor_test::slurp(said);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status << "\n" << text;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status << "\n" << text;
         EXPECT_NE(text.find("Interrupted by signal " + std::to_string(c.sig) +
                             ": the unfinished output zor.ps is not written"),
                   std::string::npos)

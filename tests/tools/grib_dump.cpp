@@ -8,7 +8,8 @@
 // -i reads identities only (no values); -m sets the bad-value test; -p the
 // directory of the lookup files used for descriptions and parameters. Exit
 // status 0 when every product was read, 1 when one failed, a file yields
-// none or cannot be opened, 2 for a wrong command line.
+// none or cannot be opened (the values file is then not written: a file
+// there keeps what it held), 2 for a wrong command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
     if (out != nullptr && (values = FILE_create(out, "wb", "grib_dump")) == nullptr) return 1;
     bool ok = true;
     for (const char* f : files) ok = dump_file(f, rep_type, values) && ok;
+    // A file or product that could not be read leaves the values file as
+    // it was: its products would not be the ones asked for.
+    if (!ok) FILE_input_failed("a GRIB file or product could not be read");
     if (values != nullptr && FILE_close_out(values, "grib_dump", 1) != 0) ok = false;
     return ok ? 0 : 1;
 }

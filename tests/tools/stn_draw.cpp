@@ -17,7 +17,8 @@
 // '#' are passed over. Prints "drawn N" (the items drawn), or "drawn the
 // city database", at the end; exit status 1 for bad arguments or a file
 // (the items or the city database) that cannot be read or holds no item,
-// or an output that cannot be written whole.
+// or an output that cannot be written whole; a file that the items or the
+// city database fail leaves OUTPUT as it was.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
         int num = 0;
         const int fd = CTY_open_file("sao.cty", &num);
         if (fd < 0) {
+            FILE_input_failed("the city database could not be read");
             gclose_ws(1);
             gclose_gks();
             return 1;
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
         if (fault == nullptr) in.open(argv[3]);
         if (fault != nullptr || !in) {
             std::fprintf(stderr, "stn_draw: cannot read %s: %s\n", argv[3], fault != nullptr ? fault : "it does not open");
+            FILE_input_failed("the station items could not be read");
             gclose_ws(1);
             gclose_gks();
             return 1;
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
         }
         if (items == 0) {
             std::fprintf(stderr, "stn_draw: %s holds no station item\n", argv[3]);
+            FILE_input_failed("the station items could not be read");
             gclose_ws(1);
             gclose_gks();
             return 1;

@@ -45,6 +45,7 @@ domain:256
 draw:2048
 lines:4097
 cmdline:16384
+outputs:4099
 "
 
 usage() {

@@ -568,6 +568,18 @@ void commands() {
     for (const char* f : fmt) seed("cmdline", "format" + std::to_string(i++), 4, f);
 }
 
+// Every name form, access and end once, with a few bytes written; the
+// standard output on a full device.
+void outputs() {
+    for (int form = 0; form < 8; form++)
+        for (int access = 0; access < 3; access++)
+            for (int end = 0; end < 12; end += form == 7 ? 12 : 1) {
+                const char lead[] = {(char)form, (char)access, (char)end};
+                seed("outputs", "o" + std::to_string(form) + std::to_string(access) + "_" + std::to_string(end), 0,
+                     std::string(lead, 3) + "%!PS page\nshowpage\n", false);
+            }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -594,6 +606,7 @@ int main(int argc, char** argv) {
     draws();
     lines();
     commands();
+    outputs();
     std::printf("%d seeds in %s\n", written, out_dir.c_str());
     return 0;
 }

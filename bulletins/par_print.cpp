@@ -24,6 +24,7 @@
 #include "foundation/mess.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
+#include "foundation/system.h"
 #include "foundation/tools.h"
 #include "foundation/zstring.h"
 
@@ -245,7 +246,12 @@ int PAR_out_file(Date* date) {
     // The output name is expanded by its own convention: it must not become
     // the current bulletin file name.
     char name[FILE_NAME_LEN] = "";
-    FILE_expand(out, date, name);
+    if (FILE_expand(out, date, name) < 0) {
+        // Refused whole (told where it was made): not the standard output.
+        MESS_print(M_WARN, "Cannot open the output file: its name is longer than %d characters\n", FILE_NAME_LEN - 1);
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+        return 0;
+    }
     MESS_print(M_MESS, "Writing to: %s\n", name);
     st.ofile.reset(FILE_open(name, "w"));
     if (!st.ofile) MESS_print(M_WARN, "Cannot open the output file: %s\n", name);

@@ -899,17 +899,19 @@ namespace {
 // the file opened even where it does not follow the template; it is also
 // what the template's directory is taken from. *template_file: the name is
 // the template's own (its header index file belongs to it).
-void template_name(FILE_namer& namer, const Date* date, char* name, bool* template_file) {
+// False when the template's name is too long to be made (it is refused).
+bool template_name(FILE_namer& namer, const Date* date, char* name, bool* template_file) {
     const bool keep_name = name[0] != '\0' && is_current_file_date(date);
     *template_file = !keep_name;
     char tname[FILE_NAME_LEN] = "";
     if (keep_name) namer.set_filename(name);
-    namer.set_date(date, tname);
+    if (namer.set_date(date, tname) < 0 && !keep_name) return false;
     if (keep_name) {
         *template_file = std::strcmp(tname, name) == 0;
         namer.set_filename(name);
     }
     zor_strlcpy(name, namer.get_filename(), FILE_NAME_LEN);
+    return true;
 }
 
 }  // namespace
@@ -931,7 +933,7 @@ int PAR_open(Date* date) {
     // The bulletin opened is the current data file: its date is the file
     // date that later names and the next open compare with.
     if (use_template) {
-        template_name(namer, date, name, &template_file);
+        if (!template_name(namer, date, name, &template_file)) return -1;
         namer.make_date_current();
     }
     MESS_print(M_MESS, "Parsing: %s\n", MOS_input_shown(name));

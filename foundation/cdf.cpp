@@ -510,7 +510,13 @@ int CDF_open(const char* filename, int access) {
                 MESS_print(M_ERROR, "CDF_open: Unable to create %s: %s\n", filename, FILE_why(errno));
         } else {
             id = zor_nccreate(temp, NC_CLOBBER);
-            if (id < 0) FILE_stage_end(slot, 0, nullptr, nullptr);
+            if (id < 0) {
+                // The reason is the create's ("File too large"), not that of
+                // removing what it left.
+                const int err = errno;
+                FILE_stage_end(slot, 0, nullptr, nullptr);
+                errno = err;
+            }
         }
     }
     cur.fd = id < 0 ? -1 : id;

@@ -559,6 +559,17 @@ int FILE_written(const char* filename) {
     return 0;
 }
 
+int FILE_names_file(const char* text) {
+    if (text == nullptr || text[0] == '\0' || FILE_is_stdio(text)) return 0;
+    if (FILE_exist(text)) return 1;
+    const char* hash = std::strchr(text + 1, '#');
+    if (hash == nullptr) return 0;
+    const std::string name(text, static_cast<size_t>(hash - text));
+    return FILE_is_stdio(name.c_str()) ? 0 : FILE_exist(name.c_str());
+}
+
+void FILE_tell_too_long(const char* name) { tell_too_long(name != nullptr ? name : ""); }
+
 int FILE_fullpath(const char* filename) {
     if (filename == nullptr) return 0;
     return (filename[0] == '/' || filename[0] == '.' || filename[0] == '~') ? 1 : 0;

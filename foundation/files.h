@@ -19,6 +19,13 @@
 #define FILE_KIND_IMG 9
 
 int FILE_fullpath(const char* filename);
+// 1 when text names an existing file, as it stands or without a "#date"
+// after its first character ("lax.txt#2020051800"): such a name is that
+// file whatever it begins with, never a current-time or latest-file text.
+int FILE_names_file(const char* text);
+// Says that a name is longer than FILE_NAME_LEN - 1 characters and is not
+// made: each name once, and after ten names no more.
+void FILE_tell_too_long(const char* name);
 // Writes the joined name into filename (160 bytes); returns filename, or
 // NULL (filename emptied) when the result would not fit.
 char* FILE_add_path(const char* path, const char* file, char* filename);
@@ -292,6 +299,10 @@ class FILE_namer {
 // for datim (NULL: the module's file date) in out_file (FILE_NAME_LEN bytes), as FILE_set_name
 // then FILE_set_date would give it, without changing the module's current
 // convention, name, date or keys. Returns what FILE_set_date returns.
+// FILE_set_date, FILE_expand and FILE_namer::set_date return -1, with
+// out_file empty, when the name would be longer than FILE_NAME_LEN - 1
+// characters: such a name is refused whole, never cut (an empty name is
+// the standard stream, so a caller must not open it).
 int FILE_expand(const char* type, const Date* datim, char* out_file);
 // ---- end naming conventions, matching and selection ----
 

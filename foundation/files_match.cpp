@@ -621,11 +621,11 @@ int zor_files::set_file(NameState& s, const char* file, char* out_file) {
 
     // A current-time text ("#date...", "cu...", "la#N") carries its own '#'
     // and signs: no date suffix or qualifier is split off it.
-    // A file that exists under such a name ("lamp.txt", "current.mos") is
-    // that file.
+    // A file that exists under such a name, with or without a date after
+    // '#' ("lamp.txt", "current.mos", "lax.txt#2020051800"), is that file.
     const bool current_text =
-        (!spec.empty() && spec[0] == '#') ||
-        ((starts_with_nocase(spec, "cu") || starts_with_nocase(spec, "la")) && !FILE_exist(spec.c_str()));
+        ((!spec.empty() && spec[0] == '#') || starts_with_nocase(spec, "cu") || starts_with_nocase(spec, "la")) &&
+        !FILE_names_file(spec.c_str());
     if (current_text) {
         // taken whole below
     } else if (s.file_type == 0) {
@@ -905,7 +905,8 @@ int FILE_first(Date* datim) {
     }
     free_parsed_array(argc, argv);
     if (!g_seq.files.empty() &&
-        (starts_with_nocase(g_seq.files[0], "la") || starts_with_nocase(g_seq.files[0], "cu")))
+        (starts_with_nocase(g_seq.files[0], "la") || starts_with_nocase(g_seq.files[0], "cu")) &&
+        !FILE_names_file(g_seq.files[0].c_str()))
         g_seq.files.clear();
     g_seq.file_ind = 0;
     g_seq.first_date = datim != nullptr ? *datim : state().file_date;

@@ -485,11 +485,15 @@ int zor_files::expand(NameState& s, const Date* datim, char* out_file, const cha
     Expansion e{s, d, s.set, s.file_date, has_extracted, extracted, {}};
     e.run(tmpl);
     std::string& out = e.out;
-    // Cut once here, so that the name and the current name carry one warning.
+    // A name over the limit is refused whole: cut, it would name another
+    // file (one that an earlier run may have written under the cut name).
+    // The name and the current name are emptied and the result is -1, which
+    // every caller takes as "no file of that name".
     if (out.size() > zor_files::kNameMax) {
-        MESS_print(M_WARN, "%s: file name longer than %d characters, cut: %s\n", who, (int)zor_files::kNameMax,
-                   out.c_str());
-        out.resize(zor_files::kNameMax);
+        FILE_tell_too_long(out.c_str());
+        if (out_file != nullptr) out_file[0] = '\0';
+        s.filename[0] = '\0';
+        return -1;
     }
     zor_files::put_name(out_file, out, who);
     zor_files::set_current(s, out, who);

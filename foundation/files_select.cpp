@@ -91,9 +91,11 @@ Answer handle_answer(char* answer, char* outfile) {
         MESS_print(M_WARN, "No file name given\n");
         return Answer::missing;
     }
-    // A file that exists under a name beginning "la" or "cu" is that file.
-    const bool current_text = answer[0] == '#' || ((starts_with_nocase(answer, "la") || starts_with_nocase(answer, "cu")) &&
-                                                    !FILE_exist(answer));
+    // A file that exists under a name beginning "la", "cu" or '#', with or
+    // without a date after '#', is that file.
+    const bool current_text =
+        (answer[0] == '#' || starts_with_nocase(answer, "la") || starts_with_nocase(answer, "cu")) &&
+        !FILE_names_file(answer);
     if (current_text) {
         // A refused text leaves no name; the refusal said why.
         FILE_set_current(answer[0] == '#' || starts_with_nocase(answer, "la") ? answer : answer + 2, s.filename);

@@ -497,9 +497,17 @@ void command_line_option(const LoopWindow& w, int argc, char** argv, int* i, con
     bool from_next = false;
     bool has = option_of(argc, argv, *i, text, name, value, &from_next);
     if (from_next) (*i)++;
-    if ((name.size() <= 4 && strnicmp("name", name.c_str(), (int)name.size()) == 0) ||
-        strnicmp(name.c_str(), "default", 7) == 0 || strnicmp(name.c_str(), "df", 2) == 0)
+    // The program's name and the defaults path were taken by the pre-scan;
+    // without a value they are refused as every other option is.
+    const bool prog_name = name.size() <= 4 && strnicmp("name", name.c_str(), (int)name.size()) == 0;
+    if (prog_name || strnicmp(name.c_str(), "default", 7) == 0 || strnicmp(name.c_str(), "df", 2) == 0) {
+        if (!has) {
+            MESS_print(M_ERROR, "Option -%s (%s) needs a value, and none follows it\n", name.c_str(),
+                       prog_name ? "name" : "default");
+            RES_refuse();
+        }
         return;
+    }
     const int found = find_option(def_table, name);
     if (found < 0) {
         RES_note_unknown_option(name.c_str());

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,15 @@ void put32(unsigned char* p, unsigned int v) {
 }
 int fail(const char* mess) {
     MESS_print(M_ERROR, "%s", mess);
+    return 0;
+}
+
+// A write to the XWD file that did not reach it: the message names the
+// part, the file and the reason ("No space left on device").
+int write_fail(const char* part, const char* filename) {
+    const int err = errno;
+    MESS_print(M_ERROR, "Unable to write the %s to XWD file %s: %s\n", part, filename,
+               err != 0 ? std::strerror(err) : "the write failed");
     return 0;
 }
 
@@ -157,6 +167,7 @@ int XWD_write(const char* filename, IMG_report* image) {
     if (filename == nullptr) return fail("Unable to open dump file\n");
     FILE_output f(filename, "wb", "XWD_write");
     if (f.get() == nullptr) return 0;
+    errno = 0;
     const size_t name_len = std::strlen(image->info);
     unsigned int h[kWords] = {};
     h[W_HEADER_SIZE] = static_cast<unsigned int>(100 + name_len + 1);
@@ -181,7 +192,7 @@ int XWD_write(const char* filename, IMG_report* image) {
     h[W_WINDOW_HEIGHT] = static_cast<unsigned int>(image->height);
     unsigned char buf[100];
     for (int i = 0; i < kWords; ++i) put32(buf + 4 * i, h[i]);
-    if (std::fwrite(buf, 1, 100, f.get()) != 100) return fail("Unable to write dump file header\n");
+    if (std::fwrite(buf, 1, 100, f.get()) != 100) return write_fail("header", filename);
     MESS_print(M_DEBUG, "width: %d\n", image->width);
     MESS_print(M_DEBUG, "height: %d\n", image->height);
     MESS_print(M_DEBUG, "byte_order: %d\n", image->byte_order);
@@ -190,7 +201,7 @@ int XWD_write(const char* filename, IMG_report* image) {
     MESS_print(M_DEBUG, "bytes_per_line: %d\n", image->bytes_line);
     MESS_print(M_DEBUG, "num colors: %d\n", image->num_colors);
     if (std::fwrite(image->info, 1, name_len + 1, f.get()) != name_len + 1)
-        return fail("Unable to write window name to dump file.\n");
+        return write_fail("window name", filename);
     for (int i = 0; i < image->num_colors && image->colors != nullptr; ++i) {
         unsigned char e[12] = {};
         put32(e, static_cast<unsigned int>(i));
@@ -201,11 +212,11 @@ int XWD_write(const char* filename, IMG_report* image) {
             e[5 + 2 * k] = static_cast<unsigned char>(s);
         }
         e[10] = 7;
-        if (std::fwrite(e, 1, 12, f.get()) != 12) return fail("Unable to write color map to dump file.\n");
+        if (std::fwrite(e, 1, 12, f.get()) != 12) return write_fail("colour map", filename);
     }
     const size_t size = static_cast<size_t>(std::max(image->bytes_line, 0)) * std::max(image->height, 0);
     if (size > 0 && (image->data == nullptr || std::fwrite(image->data, 1, size, f.get()) != size))
-        return fail("Unable to write to XWD file.\n");
+        return write_fail("pixels", filename);
     return f.finish() ? 1 : 0;
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdarg>
@@ -610,6 +611,29 @@ bool grib_read_bytes(unsigned char* buf, long n, const char* fn, const char* wha
 
 // ---- product headers ----
 
+namespace {
+
+// Whether the "GRIB" or "GRID" just read at offset `pos` is a word of text
+// ("the GRIB product above"): the four octets after it are all text, where
+// a product's indicator holds its edition octet (or, in edition 0, the
+// first octet of its product definition's length), which is never a
+// printing character. The stream is left after the magic; one that cannot
+// be positioned again takes every magic for a product.
+bool text_word_at(FILE* f, long pos) {
+    const unsigned char* m = st.data + kInd;
+    if (magic_is(m, "BUFR")) return false;
+    unsigned char next[4];
+    const bool read = std::fread(next, 1, 4, f) == 4;
+    if (!read) std::clearerr(f);
+    if (GRIB_seek(f, pos + 4) != 0) return false;
+    if (!read) return false;
+    for (unsigned char c : next)
+        if (!std::isprint(c) && !std::isspace(c)) return false;
+    return true;
+}
+
+}  // namespace
+
 int GRIB_search(int grd_fd) {
     GRIB_stream* gf = grib_fetch(grd_fd);
     if (gf == nullptr) return 0;
@@ -625,7 +649,7 @@ int GRIB_search(int grd_fd) {
     // marker passed on the way is noted: a product that cannot be
     // recognised ended there.
     long pos = st.search_from;
-    while (!is_magic(m)) {
+    while (!is_magic(m) || text_word_at(f, pos)) {
         if (st.passed_marker < 0 && std::memcmp(m, "7777", 4) == 0) st.passed_marker = pos;
         std::memmove(m, m + 1, 3);
         int c = std::getc(f);

@@ -118,8 +118,9 @@ int GRD_search_file_date(Date* date) {
     char name[FILE_NAME_LEN] = "";
     const int pieces = GRD_piece_count();
     if (pieces == 0) {
-        FILE_set_date(date, name);
-        const int fd = open_input(name);
+        // A name too long to be made (refused) is no file, never the
+        // standard input.
+        const int fd = FILE_set_date(date, name) >= 0 ? open_input(name) : -1;
         if (fd < 0) {
             MESS_print(M_WARN, "GRD_search_file_date: unable to open file: %s\n", name);
             return -1;
@@ -132,8 +133,7 @@ int GRD_search_file_date(Date* date) {
     } else {
         for (int n = 0; n < pieces; n++) {
             FILE_set_name(GRD_piece_get(n)->name);
-            FILE_set_date(date, name);
-            const int fd = open_input(name);
+            const int fd = FILE_set_date(date, name) >= 0 ? open_input(name) : -1;
             if (fd < 0) {
                 MESS_print(M_WARN, "GRD_search_file_date: unable to open file: %s\n", name);
                 continue;

@@ -6,12 +6,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "foundation.h"
 #include "foundation/files.h"
@@ -38,6 +41,10 @@ GRD_file* gfile[GRD_MAX_FILES] = {};
 
 char value_format[15] = "";
 int use_hdrfile = 1;
+
+// Files told to be read as another kind than their first byte says, each
+// told once however often it is sniffed.
+std::vector<std::string> retyped_told;
 
 const GRD_backend* backend_of(int type) {
     for (const GRD_backend* b : backends)
@@ -106,8 +113,50 @@ void GRD_read_reset_module() {
     for (int i = 0; i < GRD_MAX_FILES; i++) release(i);
     value_format[0] = '\0';
     use_hdrfile = 1;
+    retyped_told.clear();
 }
 ZOR_RESET_REGISTER(610, GRD_read_reset_module)
+
+namespace {
+
+// The kind whose records can be found anywhere in the file, or -1.
+int found_kind(const char* filename) {
+    for (const GRD_backend* b : backends)
+        if (b->find != nullptr && b->find(filename) == 1) return b->type;
+    return -1;
+}
+
+// Says once that a file which begins as an old text grid and holds none is
+// read as the kind found in it, past what stands before its first record.
+void tell_retyped(const char* filename, int type) {
+    const std::string name = filename;
+    if (std::find(retyped_told.begin(), retyped_told.end(), name) != retyped_told.end()) return;
+    retyped_told.push_back(name);
+    MESS_print(M_WARN, "GRD_open: %s holds no old text grid (its first lines are no grid header) but %s products: it "
+               "is read as %s, and what stands before its first product is passed\n", filename,
+               type == GRD_TYPE_GRIB ? "GRIB" : "other", type == GRD_TYPE_GRIB ? "GRIB" : "that kind");
+}
+
+// Whether the identity of the first record of the file reads as `type`,
+// without a message.
+bool first_record_reads(const char* filename, int type) {
+    const M_type warn = MESS_get() & M_WARN;
+    MESS_set(9, warn);
+    int t = type;
+    const int fd = GRD_open(filename, 0, &t);
+    bool ok = false;
+    if (fd >= 0) {
+        GRD_report g{};
+        int num = 0;
+        ok = GRD_read(fd, &g, 1, &num) == 0;
+        std::free(g.grid);
+        GRD_close(fd);
+    }
+    MESS_set(11, warn);
+    return ok;
+}
+
+}  // namespace
 
 int GRD_chktype(const char* filename) {
     // A standard stream would be consumed by looking at it.
@@ -122,13 +171,21 @@ int GRD_chktype(const char* filename) {
     std::fclose(f);
     if (n == 0) return -1;
     // A kind whose mark begins the file, else one whose mark follows a
-    // header, else one whose records may stand anywhere in the file.
+    // header, else one whose records may stand anywhere in the file. The
+    // old text grid's mark is only a blank or digit first: a file of
+    // another kind after a line of text ("20240115 12Z run, 3 products
+    // follow") has it too, so where no old grid header reads, a kind
+    // whose records can be found in the file is taken.
     for (int sure : {2, 1})
         for (const GRD_backend* b : backends)
-            if (b->identify != nullptr && b->identify(head, n) == sure) return b->type;
-    for (const GRD_backend* b : backends)
-        if (b->find != nullptr && b->find(filename) == 1) return b->type;
-    return -1;
+            if (b->identify != nullptr && b->identify(head, n) == sure) {
+                if (b->type != GRD_TYPE_OLD || first_record_reads(filename, b->type)) return b->type;
+                const int found = found_kind(filename);
+                if (found < 0) return b->type;
+                tell_retyped(filename, found);
+                return found;
+            }
+    return found_kind(filename);
 }
 
 namespace {

@@ -46,6 +46,23 @@ bool under_grid_path(const char* name, char* full) {
     return FILE_add_path_once(RES_get("grid_path"), name, full) != nullptr;
 }
 
+// The name of a grid output under grid_path into full. A name that a
+// naming convention refused (empty: it would have been longer than the
+// longest file name) or that grows too long under grid_path is no file:
+// the output is refused whole with the output status, never written
+// under a cut name nor to the standard output.
+bool output_under_grid_path(const char* who, const char* name, char* full) {
+    if (name != nullptr && name[0] != '\0' && under_grid_path(name, full)) return true;
+    if (name != nullptr && name[0] != '\0')
+        MESS_print(M_WARN_C, "%s: Unable to create grid file %s: joined to grid_path the name is longer than %d "
+                   "characters\n", who, name, FILE_NAME_LEN - 1);
+    else
+        MESS_print(M_WARN_C, "%s: Unable to create grid file: its name would be longer than %d characters\n", who,
+                   FILE_NAME_LEN - 1);
+    ZOR_set_status(ZOR_EXIT_OUTPUT);
+    return false;
+}
+
 // A work record without values or identity.
 GRD_report empty_record() {
     GRD_report g{};
@@ -318,9 +335,11 @@ int read_file_of_date(const char* extra, GRD_report* grid, GRD_info* info, int* 
     if (req < -1) return 0;
 
     char name[FILE_NAME_LEN] = "", full[FILE_NAME_LEN] = "";
-    name_of(name);
+    // A name too long to be made (refused, empty) is no file, never the
+    // standard input.
+    const bool named = name_of(name) >= 0;
     int t = type != nullptr ? *type : 0;
-    int fd = under_grid_path(name, full) ? GRD_open(full, 0, &t) : -1;
+    int fd = named && under_grid_path(name, full) ? GRD_open(full, 0, &t) : -1;
     if (type != nullptr) *type = t;
     if (fd < 0) {
         MESS_print(M_WARN, "%s: Unable to open grid file: %s\n", who, full);
@@ -336,14 +355,14 @@ int read_file_of_date(const char* extra, GRD_report* grid, GRD_info* info, int* 
 
 int GRD_read_file_date(Date* date, const char* extra, GRD_report* grid, GRD_info* info, int* type) {
     return read_file_of_date(
-        extra, grid, info, type, [&](char* name) { FILE_set_date(date, name); },
+        extra, grid, info, type, [&](char* name) { return FILE_set_date(date, name); },
         [&](char* hdr) { return FILE_hdr_set_date(date, hdr); });
 }
 
 int GRD_read_file_named(FILE_namer& namer, const Date* date, const char* extra, GRD_report* grid, GRD_info* info,
                         int* type) {
     return read_file_of_date(
-        extra, grid, info, type, [&](char* name) { namer.set_date(date, name); },
+        extra, grid, info, type, [&](char* name) { return namer.set_date(date, name); },
         [&](char* hdr) { return namer.hdr_set_date(date, hdr); });
 }
 
@@ -387,9 +406,9 @@ int GRD_get_file_date_domain(Date* date, Domain* domain) {
     }
     gtype = grid_type_resource(gtype);
     char name[FILE_NAME_LEN] = "";
-    FILE_set_date(&d, name);
+    const bool named = FILE_set_date(&d, name) >= 0;
     int t = GRID_in_kind() == GridIn::grib ? GRD_TYPE_GRIB : 0;
-    int fd = GRD_open(name, 0, &t);
+    int fd = named ? GRD_open(name, 0, &t) : -1;
     if (fd < 0) {
         MESS_print(M_WARN, "GRD_get_file_date_domain: Unable to open grid file:%s\n", name);
         return -1;
@@ -422,10 +441,7 @@ int GRD_get_file_date_domain(Date* date, Domain* domain) {
 int GRD_save_file(const char* filename, GRD_report* grid, GRD_info* info, int type) {
     if (type == 0 || grid == nullptr) return 0;
     char full[FILE_NAME_LEN];
-    if (!under_grid_path(filename != nullptr ? filename : "", full)) {
-        MESS_print(M_WARN_C, "GRD_save_file: Unable to create grid file: %s\n", filename != nullptr ? filename : "");
-        return 0;
-    }
+    if (!output_under_grid_path("GRD_save_file", filename, full)) return 0;
     int fd = open_output("GRD_save_file", full, type);
     if (fd < 0) return 0;
     if (!write_and_close(fd, grid, info)) {
@@ -439,10 +455,7 @@ int GRD_save_file(const char* filename, GRD_report* grid, GRD_info* info, int ty
 int GRD_open_out_file(const char* filename, int type) {
     if (type == 0) return -1;
     char full[FILE_NAME_LEN];
-    if (!under_grid_path(filename != nullptr ? filename : "", full)) {
-        MESS_print(M_WARN_C, "GRD_open_out_file: Unable to create grid file: %s\n", filename != nullptr ? filename : "");
-        return -1;
-    }
+    if (!output_under_grid_path("GRD_open_out_file", filename, full)) return -1;
     return open_output("GRD_open_out_file", full, type);
 }
 

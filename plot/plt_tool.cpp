@@ -23,6 +23,7 @@
 #include "foundation/files.h"
 #include "foundation/flag.h"
 #include "foundation/mess.h"
+#include "foundation/mess_list.h"
 #include "foundation/reset_internal.h"
 #include "foundation/resrc.h"
 #include "foundation/system.h"
@@ -89,6 +90,8 @@ struct State {
     std::vector<Written> written;
     int full_lab = 0;
     int bar = 0;
+    // Refused words of plot_param: a long list gives a few lines.
+    MessList refused{"More refused plot parameters of -pp are not told"};
 };
 
 State st;
@@ -139,6 +142,7 @@ void lalo_word(const char* item, const char* rest) {
         p = end + 1;
     }
     if (!ok) {
+        if (!st.refused.tell(item)) return;
         MESS_print(M_WARN, "Plot parameter \"%s\" is refused: give the spacing of the latitude and longitude lines "
                    "in degrees, as in lalo=10 or lalo=10:20 (then the dot and label spacings); no lines are set\n",
                    item);
@@ -146,6 +150,7 @@ void lalo_word(const char* item, const char* rest) {
     }
     const double dlat = v[0], dlon = n >= 2 ? v[1] : v[0];
     if (dlat > 180 || dlon > 360) {
+        if (!st.refused.tell(item)) return;
         MESS_print(M_WARN, "Plot parameter \"%s\" is refused: a spacing wider than the earth (at most 180 degrees "
                    "of latitude and 360 of longitude); no lines are set\n", item);
         return;
@@ -296,9 +301,9 @@ bool dump_name(const Date& date, const char* key_i, const char* file, char* full
     const char* title = gget_win_title();
     FILE_set_key('p', title != nullptr ? title : "");
     char out[FILE_NAME_LEN] = "";
-    FILE_expand(file, &date, out);
-    if (out[0] == '\0') zor_strlcpy(out, file, sizeof out);
-    if (FILE_add_path_once(RES_get("image_path"), out, full) == nullptr) {
+    const bool made = FILE_expand(file, &date, out) >= 0;
+    if (made && out[0] == '\0') zor_strlcpy(out, file, sizeof out);
+    if (!made || FILE_add_path_once(RES_get("image_path"), out, full) == nullptr) {
         MESS_print(M_WARN, "PLT_dump: File name too long: %s\n", out);
         ZOR_set_status(ZOR_EXIT_OUTPUT);
         return false;

@@ -205,16 +205,18 @@ int DATA_setup_grid(DATA_info* data) {
         char name[FILE_NAME_LEN] = "";
         set_keys(i);
         OBJ_decode_format(VAR_get_format(i));
-        FILE_expand(own_conv ? conv : nullptr, &data->date, name);
+        const bool named = FILE_expand(own_conv ? conv : nullptr, &data->date, name) >= 0;
 
         GRD_report* slot = GRD_get_grid(i);
         GRD_info info{};
         int type = 0;
-        // The file is looked for where the grid output writes it.
+        // The file is looked for where the grid output writes it; a name
+        // too long to be made names no stored grid (the analysis is made
+        // and its save refused).
         char full[FILE_NAME_LEN] = "";
-        if (FILE_add_path_once(RES_get("grid_path"), name, full) == nullptr) zor_strlcpy(full, name, sizeof full);
+        const bool placed = named && FILE_add_path_once(RES_get("grid_path"), name, full) != nullptr;
         from_file[(size_t)i] = false;
-        if (GRD_read_check(full, slot, &info, &type, &data->grd_domain) == 1) {
+        if (placed && GRD_read_check(full, slot, &info, &type, &data->grd_domain) == 1) {
             from_file[(size_t)i] = true;
             MESS_print(M_WARN_C, "DATA_setup_grid: the grid of %s is that of the existing grid file %s; -pf over "
                        "analyses the reports again and replaces the file\n", VAR_get_name(i), full);

@@ -808,8 +808,9 @@ std::string out_name(const char* conv, const char* dir, int i) {
     FILE_set_key('f', VAR_get_time_key(i));
     char name[FILE_NAME_LEN] = "";
     char full[FILE_NAME_LEN] = "";
-    FILE_expand(conv, &mos_plt::file_date, name);
-    if (FILE_add_path_once(RES_get(dir), name, full) == nullptr) return name;
+    // A name too long to be made is "" (its save is refused and told).
+    if (FILE_expand(conv, &mos_plt::file_date, name) < 0) return "";
+    if (FILE_add_path_once(RES_get(dir), name, full) == nullptr) return "";
     return full;
 }
 
@@ -864,7 +865,7 @@ int MOS_check_out_names() {
     }
     for (size_t a = 0; a < outs.size(); a++)
         for (size_t b = a + 1; b < outs.size(); b++) {
-            if (outs[a].full != outs[b].full) continue;
+            if (outs[a].full != outs[b].full || outs[a].full.empty()) continue;
             // Two grids of one frame that are one analysis (an operand and
             // the item itself, two plot types of an item) are written once.
             if (outs[a].grid >= 0 && outs[b].grid >= 0 && outs[a].what == outs[b].what &&

@@ -451,7 +451,9 @@ GRD_report* grid_raw_file(char* file, int label) {
         }
         GRD_set_info(&grid_out.info, &info.date, &grid_dom);
     }
-    if (grid_out.type != 0 && !stored && grid_out.filename[0] != '\0')
+    // A name the convention refused (empty) is told by the save, with the
+    // output status.
+    if (grid_out.type != 0 && !stored)
         GRD_save_file(grid_out.filename, slot, &grid_out.info, grid_out.type);
     RAW_free_oa_data();
     grid_out.grid = slot;
@@ -480,7 +482,7 @@ namespace {
 // "s-Alt": the analysis of the last raw file goes to its grid output.
 void save_grid() {
     GRD_report* grid = grid_out.grid;
-    if (grid == nullptr || grid->grid == nullptr || grid_out.filename[0] == '\0' || grid_out.type == 0) {
+    if (grid == nullptr || grid->grid == nullptr || grid_out.type == 0) {
         MESS_print(M_WARN_C, "RAW_callback: no grid to save\n");
         return;
     }

@@ -57,11 +57,15 @@ bool open_output(int i, const char* conv, Date* date, RAW_info* info) {
     }
     FILE_set_key('v', VAR_get_name(i));
     FILE_set_key('f', VAR_get_time_key(i));
-    if (conv != nullptr)
-        FILE_expand(conv, date, name);
-    else
-        FILE_set_date(date, name);
-    if (FILE_add_path_once(RES_get("raw_path"), name, full) == nullptr) return false;
+    const int made = conv != nullptr ? FILE_expand(conv, date, name) : FILE_set_date(date, name);
+    // A name too long to be made is refused whole, never cut (the name
+    // itself was told where it was made).
+    if (made < 0 || FILE_add_path_once(RES_get("raw_path"), name, full) == nullptr) {
+        MESS_print(M_WARN_C, "RAW_date_open: Unable to create raw file: its name is longer than %d characters\n",
+                   FILE_NAME_LEN - 1);
+        ZOR_set_status(ZOR_EXIT_OUTPUT);
+        return false;
+    }
     if (const int policy = FILE_overwrite(full, 1); policy != 1) {
         // Nothing failed: the message says what was done and how to have
         // the file replaced.

@@ -59,8 +59,9 @@ int THERM_out_raw() {
     FILE_set_name(output_convention().c_str());
     char name[FILE_NAME_LEN] = "";
     Date date = *THERM_get_date();
-    FILE_set_date(&date, name);
-    FILE* out = FILE_open_out(name, "w");
+    // A name too long to be made is refused whole (empty, it would be the
+    // standard output).
+    FILE* out = FILE_set_date(&date, name) >= 0 ? FILE_open_out(name, "w") : nullptr;
     if (out == nullptr) {
         MESS_print(M_WARN, "THERM_out_raw: Unable to open output file: %s\n", name);
         return 0;

@@ -148,9 +148,11 @@ TEST_F(Tools, StandardOutputOnAFullDevice) {
 
 // An input that cannot be opened, a folder, a device that never ends, an
 // empty file and a text of no kind the tool reads: a message naming it
-// and a failure status, in every tool that reads a file. (A line of text
-// is a station of a raw file without header; the bulletin readers take up
-// to 256 MB of a device before they give up, which is not tried here.)
+// and a failure status, in every tool that reads a file. (map_plot draws a
+// line of text as a station of a raw file without header; raw_list refuses
+// a file without header none of whose lines gives a position or a number;
+// the bulletin readers take up to 256 MB of a device before they give up,
+// which is not tried here.)
 TEST_F(Tools, InputsThatHoldNothing) {
     const std::vector<std::string> every = {"nosuch", "folder", "/dev/zero", "empty", "text"};
     const std::vector<std::string> raw = {"nosuch", "folder", "/dev/zero", "empty"};
@@ -168,7 +170,7 @@ TEST_F(Tools, InputsThatHoldNothing) {
         {tool("upa_file") + " ", "", every},
         {tool("snd_anal") + " -batch -file_path " + kEtc + " -identifier abq ", "", every},
         {tool("stn_draw") + " meta out.meta ", " file_path=" + kEtc, every},
-        {tool("raw_list") + " ", "", raw},
+        {tool("raw_list") + " ", "", every},
         {tool("map_plot") + " -file_path " + kEtc + " -device m,out.meta -region us ", "", raw},
         {tool("mos_dump") + " gfs ", "", bulletin},
         {tool("mos_table") + " ", " KABQ", bulletin},
@@ -188,6 +190,16 @@ TEST_F(Tools, InputsThatHoldNothing) {
     std::string out;
     EXPECT_EQ(run(tool("raw_list") + " none.raw", &out), 1) << out;
     EXPECT_NE(out.find("none.raw holds no station"), std::string::npos) << out;
+    // Without header: words alone are no raw file, and nothing of them is
+    // listed; a line with a number makes it one, its lines of words too.
+    put("words.raw", "hello world\nmore words\n");
+    EXPECT_EQ(run(tool("raw_list") + " words.raw", &out), 1) << out;
+    EXPECT_NE(out.find("words.raw is no raw file"), std::string::npos) << out;
+    EXPECT_EQ(out.find("hello"), std::string::npos) << out;
+    put("bare.raw", "KXYZ calm\nK001 40 -100 7\n");
+    EXPECT_EQ(run(tool("raw_list") + " bare.raw", &out), 0) << out;
+    EXPECT_NE(out.find("KXYZ"), std::string::npos) << out;
+    EXPECT_NE(out.find("K001"), std::string::npos) << out;
     // So is an upper-air file with its date and no station; it is listed
     // or copied with a failure, and one of many stations is copied whole.
     put("none.upa", "ZORUPA\n12Z 15 MAY 24\n");
@@ -225,24 +237,50 @@ TEST_F(Tools, GribAfterADamagedStart) {
     const std::string p = zor_test::slurp(path("v3x2.grb"));
     const std::string size_line = "GRIB: " + std::to_string(p.size()) + "\n";
     put("lost.grb", size_line + p.substr(0, p.size() - 4) + "XXXX\n" + size_line + p + "\n" + size_line + p + "\n");
+    // A line of text or bytes before the first product whose first byte
+    // is a blank or a digit, as an old text grid's is: no grid header
+    // reads, so the file is GRIB, told once.
+    put("line.grb", "20240115 12Z run, 3 products follow\n" + g + g + g);
+    put("three.grb", "3\n" + g + g + g);
+    put("bytes.grb", " 1234567 bytes\n" + g + g + g);
+    std::string noise = "7";
+    for (int i = 1; i < 300; i++) noise += static_cast<char>((i * 151 + 17) % 251);
+    ASSERT_EQ(noise.find("GRIB"), std::string::npos);
+    put("noise.grb", noise + g + g + g);
+    // The word "GRIB" in a note after a product that lost its end marker
+    // is text, not more products lost.
+    put("note.grb", g + g.substr(0, g.size() - 4) + "XXXX\nnote: GRIB GRIB and GRIB\n" + g);
     const struct {
         const char* file;
         int products;
         size_t warnings;
         const char* size;
-    } files[] = {{"grix.grb", 2, 1, "37 x 37"},
-                 {"ff.grb", 3, 0, "37 x 37"},
-                 {"zero.grb", 3, 0, "37 x 37"},
-                 {"lost.grb", 2, 1, "3 x 2"}};
+        bool retyped;  // begins as an old text grid does
+    } files[] = {{"grix.grb", 2, 1, "37 x 37", false},  {"ff.grb", 3, 0, "37 x 37", false},
+                 {"zero.grb", 3, 0, "37 x 37", false},  {"lost.grb", 2, 1, "3 x 2", false},
+                 {"line.grb", 3, 0, "37 x 37", true},   {"three.grb", 3, 0, "37 x 37", true},
+                 {"bytes.grb", 3, 0, "37 x 37", true},  {"noise.grb", 3, 0, "37 x 37", true},
+                 {"note.grb", 2, 1, "37 x 37", false}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
         std::string out;
+        // ecCodes finds the products after a line of text too.
+        if (f.retyped) {
+            ASSERT_EQ(run("/usr/bin/grib_count " + std::string(f.file), &out), 0) << out;
+            EXPECT_EQ(std::atoi(out.c_str()), f.products) << out;
+        }
         ASSERT_EQ(run(tool("grd_list") + " -p " + kEtc + " " + f.file, &out), 0) << out;
         EXPECT_NE(out.find("Grids: " + std::to_string(f.products) + "\n"), std::string::npos) << out;
         size_t warnings = 0;
         for (size_t at = out.find("GRD_read: "); at != std::string::npos; at = out.find("GRD_read: ", at + 1))
             warnings++;
         EXPECT_EQ(warnings, f.warnings) << out;
+        const size_t retyped = out.find("holds no old text grid");
+        EXPECT_EQ(retyped != std::string::npos, f.retyped) << out;
+        if (f.retyped) {
+            EXPECT_EQ(retyped, out.rfind("holds no old text grid")) << "told once: " << out;
+            EXPECT_NE(out.find("Type: 21 "), std::string::npos) << out;
+        }
         EXPECT_EQ(run(tool("cont_plot") + " -file_path " + kEtc + " -device m,c.meta -plot_type lcf -con_interval 0.5 " + f.file, &out),
                   0)
             << out;

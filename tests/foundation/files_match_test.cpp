@@ -306,6 +306,13 @@ TEST_F(FilesMatchTest, ListedNamesAreTakenBack) {
         EXPECT_EQ(set_file(name), std::string("./") + name);
         expect_date(name, -9999, -9999, -9999, -9999, -9999);
     }
+    // With its date after "#" too: no "la" or "cu" text is cut off it.
+    for (const char* name : {"lax.txt", "cut18.txt", "kmco.txt"}) {
+        write_file(name, 10);
+        EXPECT_EQ(set_file((std::string(name) + "#2020051800").c_str()), std::string("./") + name);
+        expect_date(name, 2020, 5, 18, 0, -9999);
+        FILE_reset_time();
+    }
     EXPECT_EQ(set_file("obs.txt"), "data/sample/obs.txt");
     fs::current_path(old);
 }

@@ -226,16 +226,34 @@ TEST_F(FilesNameTest, KeysCutToAWidthNeverLeadOutOfTheFolder) {
               "name is made with \"_\"\n");
 }
 
-TEST_F(FilesNameTest, LongNamesAreCutWithAWarning) {
+// A name longer than 159 characters is refused whole: cut, it would name
+// another file (one an earlier run wrote under the cut name). The result
+// is -1 with no name, told once for the name however often it is made;
+// the longest name that fits is made as it is.
+TEST_F(FilesNameTest, LongNamesAreRefusedWhole) {
     FILE_set_name("none");
     FILE_set_key('x', std::string(29, 'k').c_str());
     testing::internal::CaptureStderr();
-    std::string name = expand("%D/%y%m%d%h_%x%x%x%x%x%x", kWhen);
+    int result = 0;
+    std::string name = expand("%D/%y%m%d%h_%x%x%x%x%x%x", kWhen, &result);
+    char out[FILE_NAME_LEN] = "x";
+    EXPECT_EQ(FILE_expand("@%D/%y%m%d%h_%x%x%x%x%x%x", &kWhen, out), -1);
+    FILE_namer namer("@%D/%y%m%d%h_%x%x%x%x%x%x");
+    EXPECT_EQ(namer.set_date(&kWhen, out), -1);
     std::string warned = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(name, "");
+    EXPECT_STREQ(out, "");
+    EXPECT_STREQ(FILE_get_filename(nullptr), "");
+    EXPECT_NE(warned.find("File name too long (more than 159 characters): /data/26121014_kkk"), std::string::npos)
+        << warned;
+    EXPECT_EQ(std::count(warned.begin(), warned.end(), '\n'), 1) << "one warning: " << warned;
+
+    // 159 characters: "/data/26121014_" and 144 more.
+    FILE_set_key('x', std::string(24, 'k').c_str());
+    name = expand("%D/%y%m%d%h_%x%x%x%x%x%x", kWhen, &result);
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(name.size(), 159u);
-    EXPECT_EQ(name.substr(0, 15), "/data/26121014_");
-    EXPECT_NE(warned.find("cut"), std::string::npos);
-    EXPECT_EQ(warned.find("cut"), warned.rfind("cut")) << "one warning: " << warned;
     EXPECT_EQ(std::string(FILE_get_filename(nullptr)), name);
 }
 

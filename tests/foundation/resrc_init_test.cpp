@@ -147,6 +147,11 @@ TEST_F(ResInit, OptionWithoutItsValueIsRefused) {
         {{"-dr", "-ft", "h24"}, "Option -dr (draw) needs a value"},
         {{"-pf"}, "Option -pf (file_param) needs a value"},
         {{"-fp"}, "Option -fp (file_path) needs a value"},
+        // The program's name and the defaults path, taken before the rest.
+        {{"-df"}, "Option -df (default) needs a value"},
+        {{"-na", "-ba"}, "Option -na (name) needs a value"},
+        {{"-default"}, "Option -default (default) needs a value"},
+        {{"-df", "nosuch.def", "-na", "zz"}, nullptr},
         {{"-ft", "h24", "-ba"}, nullptr},
         {{"-ic"}, nullptr},
         {{"-in="}, nullptr},  // given, empty

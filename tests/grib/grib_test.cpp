@@ -1448,6 +1448,8 @@ TEST_F(Grib, ListingAndSearchingPassRefusedProducts) {
     std::string out;
     zor_test::run_command(tool("grd_list") + " -p " ZOR_SOURCE_DIR "/etc " + path("mixed.grb") + " 2>/dev/null", &out);
     EXPECT_PRED2(contains, out, "Grids: 1\nNot read: 2\n") << out;
+    // Each record passed is named in its place, as grib_dump names it.
+    EXPECT_EQ(out.find("Grid 0: not read\nGrid 1: not read\nGrid 2: "), out.find("Grid 0")) << out;
     // grib_dump too ends 1 on a file that yields no product.
     EXPECT_EQ(zor_test::run_command(tool("grib_dump") + " -p " ZOR_SOURCE_DIR "/etc " + path("unframed.grb") + " 2>&1",
                                     &out),

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,20 @@ TEST_F(PltTool, LatLonSpacingsThatCannotBeTakenAreTold) {
         else
             EXPECT_NE(err.find(c.told), std::string::npos) << err;
     }
+    // A long list of them gives a few lines, as other lists do: 20 told,
+    // then one line for the rest, also when the list is decoded again.
+    ZOR_reset_all();
+    std::string list;
+    for (int i = 1; i <= 60; i++) list += (i > 1 ? ",lalo=bad" : "lalo=bad") + std::to_string(i);
+    RES_put("plot_param", list.c_str());
+    testing::internal::CaptureStderr();
+    PLT_param_decode();
+    PLT_param_decode();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 21) << err;
+    EXPECT_NE(err.find("\"lalo=bad20\" is refused"), std::string::npos) << err;
+    EXPECT_EQ(err.find("lalo=bad21"), std::string::npos) << err;
+    EXPECT_NE(err.find("More refused plot parameters of -pp are not told"), std::string::npos) << err;
 }
 
 TEST_F(PltTool, OutFileItemsSetDumps) {

@@ -252,6 +252,38 @@ TEST_F(ZormosOutput, ExistingGridAndRawFilesKeptUnlessReplaced) {
     EXPECT_EQ(drawing(path("t.meta")), picture);
 }
 
+// Grid and raw files whose names would be longer than 159 characters are
+// refused whole with the output status, never written under a cut name,
+// and a later run at another hour reads no grid from such a name: a folder
+// of 146 characters cut the names to "gfs26121000_"; one of 206 made the
+// names empty.
+TEST_F(ZormosOutput, LongOutputNamesAreRefusedWhole) {
+    for (size_t width : {146u, 206u}) {
+        SCOPED_TRACE(width);
+        const std::string folder(width, 'd');
+        for (const char* hour : {"h24", "h48"}) {
+            for (const char* kind : {"zor", "cdf"}) {
+                SCOPED_TRACE(std::string(hour) + " " + kind);
+                const bool zor = std::string(kind) == "zor";
+                std::vector<std::string> a = {"-ba", "-fp", kEtc, "-mo", "gfs", "-ft", hour, "-in", "5",
+                                              "-va", zor ? "temp::cf,dewp::value" : "temp::cf", "-of", kind,
+                                              "-gp", folder, "-rp", folder, "-de", "m,t.meta", kSample};
+                Result r = run(a);
+                EXPECT_EQ(r.status, kOutputFailed) << r.out;
+                EXPECT_NE(r.out.find("File name too long (more than 159 characters): " + folder.substr(0, 140)),
+                          std::string::npos)
+                    << r.out;
+                EXPECT_NE(r.out.find("GRD_save_file: Unable to create grid file"), std::string::npos) << r.out;
+                EXPECT_EQ(r.out.find("existing grid file"), std::string::npos) << r.out;
+                if (zor) {
+                    EXPECT_NE(r.out.find("RAW_date_open: Unable to create raw file"), std::string::npos) << r.out;
+                }
+                EXPECT_EQ(files(), std::vector<std::string>{"t.meta"}) << r.out;
+            }
+        }
+    }
+}
+
 // A word of the draw list, a colour that names nothing or a plot scale out
 // of range is refused with a warning naming it, once, and the page is the
 // one drawn without it: every part, every item in its default colour and
@@ -919,6 +951,8 @@ TEST_F(ZormosOutput, WindowDumpsThatFail) {
         {dir + "/plain", "gif=t_%i.gif", "Not a directory"},
         {dir + "/plain", "xwd=t_%i.xwd", "Not a directory"},
         {dir + "/plain", "img=t_%i.img", "Not a directory"},
+        // A write that fails names the file and the reason.
+        {dir, "xwd=/dev/full", "XWD file /dev/full: No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.param.substr(0, 20));

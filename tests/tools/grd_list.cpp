@@ -62,8 +62,12 @@ int main(int argc, char** argv) {
     for (;; k++) {
         int num = k;
         if (GRD_read(fd, &grid, 0, &num) != 0) {
-            // A refused record does not end the listing; the end does.
-            if (GRD_read_refused(fd, k)) continue;
+            // A refused record does not end the listing; the end does. It
+            // is named in its place (the reader told why).
+            if (GRD_read_refused(fd, k)) {
+                MESS_print(M_PRINT, "Grid %d: not read\n", k);
+                continue;
+            }
             break;
         }
         listed++;

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     int fd = RAW_file_open(text.data(), &field, &fmt, 0);
     if (fd < 0) return 1;
     RAW_info info{};
-    if (RAW_getinfo(fd, &info) == 0)
-        MESS_print(15, "Date: %s\nDescription: %s\n", info.datim, info.info);
+    const bool header = RAW_getinfo(fd, &info) == 0;
+    if (header) MESS_print(15, "Date: %s\nDescription: %s\n", info.datim, info.info);
     int num = RAW_get_num_field(fd);
     for (int i = 0; i < num; i++) {
         const char* name = RAW_get_field_name(fd, RAW_field_code(i + 7));
@@ -70,7 +70,17 @@ int main(int argc, char** argv) {
     int n = 0;
     bool start = true;
     std::string line;
+    // A file without the "ZORRAW" header is a raw file only where a line
+    // gives a station's position or a number: a text of words ("hello
+    // world") is none. Its lines are held until one does.
+    bool proven = header;
+    std::vector<std::string> held;
     for (int res; (res = RAW_read(fd, &r, field, &n)) != -1;) {
+        if (!proven && ((r.lat != ZOR_MISS_F && r.lon != ZOR_MISS_F) || r.value[0] != ZOR_MISS_F)) {
+            proven = true;
+            for (const std::string& h : held) MESS_print(15, "%s\n", h.c_str());
+            held.clear();
+        }
         if (start) {
             char head[96];
             std::snprintf(head, sizeof head, "%-8s %7.2f %8.2f", r.id, r.lat, r.lon);
@@ -84,11 +94,19 @@ int main(int argc, char** argv) {
             continue;
         }
         if (!every) line.append(" ").append(value_text(r));
-        MESS_print(15, "%s\n", line.c_str());
+        if (proven)
+            MESS_print(15, "%s\n", line.c_str());
+        else
+            held.push_back(line);
         start = true;
         n++;
     }
     RAW_close(fd);
+    if (!proven && n > 0) {
+        MESS_print(M_WARN, "raw_list: %s is no raw file: it has no \"ZORRAW\" header and no line of it gives a "
+                   "station's position or a number\n", spec);
+        return 1;
+    }
     if (n == 0) {
         MESS_print(M_WARN, "raw_list: %s holds no station\n", spec);
         return 1;

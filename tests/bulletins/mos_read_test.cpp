@@ -614,7 +614,7 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         // Words off their columns, and a row that does not line up again.
         {gfs, "TMP  481 212 3    4", &MOS_report::t, {0, 1, 2, 3, 4}, {M, M, M, M, M},
          "\"481\" in the TMP row does not fit its column, and the rest of the row does not line up with its columns: "
-         "the values at hours 6,9,12,15,18 are taken as missing"},
+         "the values at hours 6,9,12,15,18,21,24,27,30,33,36,39,42,45,48,51,54,57,60,66,72 are taken as missing"},
         {gfs, "TMP  48 46 4", &MOS_report::t, {0, 1, 2, 3}, {48, 46, M, M},
          "\"4\" in the TMP row does not fit its column: the value at hour 12"},
         {gfs, "TMP  48 46 45\nTMP     47   ", &MOS_report::t, {0, 1, 2}, {48, 47, 45}, ""},
@@ -638,8 +638,10 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
          {5, 12, 100, 0, M, 7, M}, "\"1x/ 3\" in the T06 row is no number"},
         {gfs, "T06      5/12 12/ 3100/ 5  0/ 3 1x/ 3  7/ 1", &MOS_report::post6, {2, 4, 6, 8, 10, 12},
          {12, 3, 5, 3, M, 1}, "the value at hour 36 is taken as missing"},
-        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::pot12, {2, 4, 6, 8}, {M, 5, -1, 3}, ""},
-        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::post12, {2, 4, 6, 8}, {M, 4, 2, M}, ""},
+        // A probability below 0 is no value of its row: the pair is missing.
+        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::pot12, {2, 4, 6, 8}, {M, 5, M, 3},
+         "\"-1/ 2\" in the T12 row lies beyond 0 to 100: the value at hour 24 is taken as missing"},
+        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::post12, {2, 4, 6, 8}, {M, 4, M, M}, "beyond 0 to 100"},
         {gfsx, "X/N  40| 21  42| 23  44| 25  46| 27  48| 29  50| 31  52| 33  54 22 39", &MOS_report::ext_t,
          {0, 1, 2, 14, 15, 16}, {40, 21, 42, 54, 22, 39}, ""},
         {gfsx, "P12   4|  3   2|  3   4|  8   9| 26  63| 49  29| 30  37| 34 100 25 25", &MOS_report::pop12,
@@ -649,8 +651,11 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         // Wind speeds in cells of three columns, 999 missing; a value that
         // runs into the day bar is none.
         {gfsx, "WND  18| 19 999|100   9", &MOS_report::w_spd, {0, 1, 2, 3, 4}, {18, 19, M, 100, 9}, ""},
-        {gfsx, "WND  18| 19  21|  9  125|  6", &MOS_report::w_spd, {0, 1, 2, 3, 4, 5}, {18, 19, 21, 9, M, 6},
-         "\"125\" in the WND row does not fit its column: the value at hour 72"},
+        {gfsx, "WND  18| 19  21|  9  125|  6", &MOS_report::w_spd, {0, 1, 2, 3, 4, 5}, {18, 19, 21, 9, M, M},
+         "\"125\" in the WND row does not fit its column, and the rest of the row does not line up with its "
+         "columns: the values at hours 72,84,96"},
+        {gfsx, "WND  18| 19  21|  9  125|  6   6| 12  10|  8   7|  6   5|  6   4",
+         &MOS_report::w_spd, {0, 3, 4, 5, 14}, {18, 9, M, 6, 4}, "\"125\" in the WND row does not fit its column: the value at hour 72"},
         // The old layout's own columns: pairs of its 6-hourly cells, one
         // precipitation type letter per column.
         {ngm, "TEMP   40 41 4x 43", &MOS_report::t, {0, 1, 2, 3}, {40, 41, M, 43}, "\"4x\" in the TEMP row is no number"},

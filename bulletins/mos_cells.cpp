@@ -609,12 +609,11 @@ bool Finder::damage(int p, bool misplaced) {
     bool placed = room && (!rest || ends_field(d_, we)) &&
                   lines_up(d_, we, way.j, phase_before(first < 0 ? lo : first), bars_before(ws), &debris, &reach) &&
                   !debris;
-    // A full row read on at the present shift behind a word that stands
-    // off its columns must still reach its last field: one that ends
-    // before it lost a word, and where is not known. (A damaged word with
-    // nothing behind it is the end of a short row or of a cut line: its
-    // own fields are missing.)
-    if (placed && misplaced && rest && g_.full && std::max(reach, last) < g_.last) placed = false;
+    // A full row read on at the present shift behind a damaged word must
+    // still reach its last field: one that ends before it lost a word, and
+    // where is not known. (A damaged word with nothing behind it is the
+    // end of a short row or of a cut line: its own fields are missing.)
+    if (placed && rest && g_.full && std::max(reach, last) < g_.last) placed = false;
     const bool moved = misplaced && !dm.bad_byte && !pushed && !group;
     if (!placed && room && other_shift(ws, we, first, lo, open, pushed, group, moved, &way)) {
         placed = true;

@@ -1342,6 +1342,22 @@ void store_field(const Row& row, const MOS_cell_grid& g, bool blank_missing, con
 }
 
 
+// The fields of a row that may hold a value: every field, but in a row of
+// periods those at synoptic hours of the phase of the values it holds
+// (any phase where they give none); of thunderstorm pairs, whose pair
+// reaches into the cell before, not the one right before another (where
+// the phase tells which).
+void period_fields(const Row& row, const MOS_cell_grid& g, int phase, const MOS_report* rep, bool* holds) {
+    for (int i = g.count - 1; i >= 0; i--) {
+        const int slot = row.slot0 + row.sstep * i;
+        holds[i] = true;
+        if (g.period <= 0 || slot >= 25 || rep->hour[slot] == ZOR_MISS) continue;
+        const int h = rep->hour[slot];
+        holds[i] = h % MOS_CELL_SYNOPTIC == 0 && (phase < 0 || h % g.period == phase) &&
+                   !(g.shape == MOS_CELL_THUNDER && (phase >= 0 || g.period == MOS_CELL_SYNOPTIC) && holds[i + 1]);
+    }
+}
+
 // Warns of a damaged word of row `row` that the careful reader found, once
 // per file, line and column: the word, why it is no value, the hours taken
 // as missing for it. A word that the end of a cut file cuts is told of by
@@ -1353,13 +1369,11 @@ void tell_damage(int ind, const Row& row, const MOS_cell_grid& g, const MOS_cell
     std::string label = row.label, hours;
     while (!label.empty() && label.back() == ' ') label.pop_back();
     int named = 0;
+    bool holds[MOS_CELL_MAX + 1] = {};
+    period_fields(row, g, phase, rep, holds);
     for (int i = std::max(dm.first, 0); i <= dm.last && i < g.count; i++) {
         const int slot = row.slot0 + row.sstep * i;
-        if (slot >= 25 || rep->hour[slot] == ZOR_MISS) continue;
-        // A row of periods holds values at synoptic hours only.
-        if (g.period > 0 && rep->hour[slot] % MOS_CELL_SYNOPTIC != 0) continue;
-        // Nor at hours of another phase than the values it holds.
-        if (phase >= 0 && rep->hour[slot] % g.period != phase) continue;
+        if (slot >= 25 || rep->hour[slot] == ZOR_MISS || !holds[i]) continue;
         if (named++ > 0) hours += ',';
         hours += std::to_string(rep->hour[slot]);
     }

@@ -178,6 +178,7 @@ private:
     int own_shift(int ws, int we, int below) const;
     bool ends_field(int d, int we) const;
     bool within_step(int d) const;
+    bool pushed_out(int p) const;
     bool in_window(int d) const;
     bool damage(int p, bool misplaced);
 };
@@ -464,16 +465,21 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
         }
     };
     if (found > 1) pick([](const Way& w) { return !w.debris; });
-    // A full row of numbers has a value in every field before the damaged
-    // word too: a shift that puts the word behind a field not yet read (or
-    // one the word touches here) leaves that field empty.
+    // A full row has a value in every field: a shift that puts the word
+    // behind a field not yet read (or one the word touches here) leaves
+    // that field empty, a word lost; one at which the row ends before its
+    // last field lost a word too (the line cut, a word dropped). Neither
+    // places the rest, however well the words line up there.
     auto behind_open = [&](const Way& w) {
-        if (g_.shape != MOS_CELL_NUMBER) return false;
         int k = 0;
         while (k < total_ && field(k, w.shift).e <= ws) k++;
-        return k > (first >= 0 ? std::min(first, open) : open);
+        // (A code pushed in the one before it: that one was read.)
+        return k > (first >= 0 && !pushed ? std::min(first, open) : open);
     };
-    if (found > 1 && g_.full) pick([&](const Way& w) { return w.reach == g_.last && !behind_open(w); });
+    if (g_.full)
+        found = (int)(std::remove_if(ways, ways + found,
+                                     [&](const Way& w) { return w.reach < g_.last || behind_open(w); }) -
+                      ways);
     if (found != 1 || !in_window(ways[0].shift)) return false;
     *way = ways[0];
     return true;
@@ -486,12 +492,19 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
 // it is a pair whose second number fills its last `push` columns; -1
 // when none.
 int Finder::grown_pair(int first, int push) const {
-    const int v = first - 1;
-    if (g_.shape != MOS_CELL_PAIR || push <= 0 || v < 0 || v >= g_.count || out_->state[v] != MOS_CELL_VALUE)
+    // The pair read last (the fields between the periods of a row of
+    // thunderstorm pairs stand empty between them).
+    int v = first - 1;
+    while (g_.shape == MOS_CELL_THUNDER && v >= 0 && v < g_.count && out_->state[v] == MOS_CELL_EMPTY) v--;
+    if ((g_.shape != MOS_CELL_PAIR && g_.shape != MOS_CELL_THUNDER) || push <= 0 || v < 0 || v >= g_.count ||
+        out_->state[v] != MOS_CELL_VALUE)
         return -1;
     const Span f = field(v, d_);
     if (f.e - push < f.s + g_.width1 + 1) return -1;  // more than the second number grew
-    for (int k = f.e - push; k < f.e; k++)
+    // Behind the empty fields between periods, a pair whose second number
+    // fills its columns ("1/77 3" from "1/ 3").
+    const int from = v < first - 1 ? f.s + g_.width1 + 1 : f.e - push;
+    for (int k = from; k < f.e; k++)
         if (k >= len_ || !is_digit(line_[k])) return -1;
     return v;
 }
@@ -510,6 +523,15 @@ bool Finder::ends_field(int d, int we) const {
     for (int i = 0; i < total_; i++)
         if (field(i, d).e == we) return true;
     return false;
+}
+
+// Whether the word at column p, behind the last field of a grid at the
+// present shift, stands less than a field's step behind that field's end
+// with no value read in the last field: a value pushed out of its field.
+bool Finder::pushed_out(int p) const {
+    if (g_.spans != nullptr || g_.shape == MOS_CELL_GROUP || total_ == 0) return false;
+    if (out_->state[total_ - 1] == MOS_CELL_VALUE) return false;
+    return p < field(total_ - 1, d_).e + range();
 }
 
 // Whether the row at shift d stands less than a field's step from the
@@ -568,6 +590,11 @@ bool Finder::damage(int p, bool misplaced) {
             pushed = true;
         }
     }
+    if (first < 0 && field_at(ws, d_) == -2 && next_ < total_) {
+        // Behind every field: the fields not yet read are where it was.
+        first = next_;
+        last = total_ - 1;
+    }
     MOS_cell_damage dm{ws, we - ws, bad_bytes(ws, we), false, first, last};
     pushed = pushed && !dm.bad_byte;
     const bool group = misplaced && g_.shape == MOS_CELL_GROUP && first >= 0;
@@ -582,6 +609,11 @@ bool Finder::damage(int p, bool misplaced) {
     bool placed = room && (!rest || ends_field(d_, we)) &&
                   lines_up(d_, we, way.j, phase_before(first < 0 ? lo : first), bars_before(ws), &debris, &reach) &&
                   !debris;
+    // A full row read on at the present shift behind a damaged word must
+    // still reach its last field: one that ends before it lost a word, and
+    // where is not known. (A damaged word with nothing behind it is the
+    // end of a short row or of a cut line: its own fields are missing.)
+    if (placed && rest && g_.full && std::max(reach, last) < g_.last) placed = false;
     const bool moved = misplaced && !dm.bad_byte && !pushed && !group;
     if (!placed && room && other_shift(ws, we, first, lo, open, pushed, group, moved, &way)) {
         placed = true;
@@ -639,7 +671,7 @@ bool Finder::damage(int p, bool misplaced) {
         while (end > we && is_gap(line_[end - 1])) end--;
         int far = first < 0 ? next_ - 1 : last;
         for (int i = std::max(first, 0); i < total_; i++)
-            if (field(i, d_).s < end) far = std::max(far, i);
+            if (field(i, d_).s < end || (g_.full && i <= g_.last)) far = std::max(far, i);
         dm.unplaced = true;
         dm.first = first < 0 ? next_ : first;
         dm.last = far;
@@ -675,11 +707,14 @@ void Finder::run() {
         const int i = field_at(p, d_);
         if (i == -2) {
             // Behind the last field: passed over, unless a word of the
-            // last field goes on there.
+            // last field goes on there, or a word stands there less than a
+            // field's step behind it (pushed out of it: a blank more
+            // before it, a character more in a word before it).
             if (p > 0 && !is_gap(line_[p - 1]) && p - 1 >= g_.region) {
                 if (!damage(p, true)) break;
                 continue;
             }
+            if (pushed_out(p)) damage(p, true);
             break;
         }
         bool misplaced = true;

@@ -84,6 +84,7 @@ struct MOS_cell_damage {
     bool bad_byte;   // it holds a byte its field does not take (else it stands off its columns)
     bool unplaced;   // the row behind it lines up with its fields at no one shift
     int first, last; // the fields taken as missing (first > last: none); tail fields count on from the grid's
+    bool bounds = false;  // a number of the field's shape beyond what its element can be (the caller's check)
 };
 
 struct MOS_cells {

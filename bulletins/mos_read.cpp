@@ -27,6 +27,7 @@
 #include <immintrin.h>
 #endif
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -208,6 +209,38 @@ constexpr Row kMrfRows[] = {
 };
 // GFSX only: snowfall category.
 constexpr Row kSnwRow4 = {"SNW", nullptr, 3, &MOS_report::qsf12, nullptr, CELL4, Kind::num, "%<3D", none, none, 0, 0, 0, false};
+
+// The values an element can hold, as read (before the missing-value rule):
+// bounds that no real report goes beyond, so that a word which fits its
+// cell but is no value of its element (a blank between "38" and "34" made
+// a digit: "38934", read as 934 in the cell of "34") is taken as damaged.
+// Temperatures and dew points in degrees Fahrenheit, wind speeds in
+// knots, probabilities in percent; the categories of amounts, ceiling and
+// visibility as the products write them. The missing values (999, 99, 9)
+// pass: the rules make them missing. Wind directions have their own rule.
+struct Bounds {
+    Field field;
+    int lo, hi;
+};
+constexpr Bounds kBounds[] = {
+    {&MOS_report::t, -90, 140},     {&MOS_report::td, -90, 140},     {&MOS_report::ext_t, -90, 140},
+    {&MOS_report::w_spd, 0, 200},   {&MOS_report::pop6, 0, 100},     {&MOS_report::pop12, 0, 100},
+    {&MOS_report::pot6, 0, 100},    {&MOS_report::post6, 0, 100},    {&MOS_report::pot12, 0, 100},
+    {&MOS_report::post12, 0, 100},  {&MOS_report::qpf6, 0, 9},       {&MOS_report::qpf12, 0, 9},
+    {&MOS_report::qsf6, 0, 99},     {&MOS_report::qsf12, 0, 99},     {&MOS_report::hght, 0, 9},
+    {&MOS_report::vis, 0, 9},
+};
+
+// The bounds of the element stored in field f; the widest when it has none.
+Bounds bounds_of(Field f) {
+    for (const Bounds& b : kBounds)
+        if (b.field == f) return b;
+    return {f, INT_MIN, INT_MAX};
+}
+
+// Whether v, a value as stored after its rule (-9999 missing), lies within
+// the bounds of field f, or is missing.
+inline bool in_bounds(const Bounds& b, int v) { return v == ZOR_MISS || (v >= b.lo && v <= b.hi); }
 
 inline int apply_rule(Rule r, int v) {
     if (v == ZOR_MISS) return v;
@@ -1083,6 +1116,61 @@ bool codes_whole(const Layout& l, int k, const char* line, int len, int col, int
     return true;
 }
 
+// Whether the first n values that row `row` stored lie within the bounds
+// of their elements: a value beyond them is a damaged word, which the
+// careful reader tells of.
+bool cells_in_bounds(const Row& row, const MOS_report* rep, int n) {
+    for (Field f : {row.f1, row.f2}) {
+        if (f == nullptr) continue;
+        const Bounds b = bounds_of(f);
+        const int* v = rep->*f + row.slot0;
+        for (int i = 0; i < n && row.slot0 + i < 25; i++)
+            if (!in_bounds(b, v[i])) return false;
+    }
+    return true;
+}
+
+// Stores the letters of the first `cells` cells of a letter row whose
+// codes the caller found whole (the cells whose letter column lies in the
+// line).
+void letters_whole(const Row& row, int cstep, const char* line, int cells, int* out) {
+    const int col = row.col0;
+#if defined(ZOR_MOS_ROWS_AVX2)
+    if (rows_avx2()) {
+        cell_letters_avx2(line + col, cstep, cells, 1, row.from, row.to, out);
+        return;
+    }
+#endif
+    for (int i = 0; i < cells; i++) {
+        const char c = line[col + cstep * i + 1];
+        out[i] = (unsigned char)(row.from != '\0' && c == row.from ? row.to : c);
+    }
+}
+
+// Stores the codes of the `begun` cells of a precipitation type or
+// obstruction row whose codes the caller found whole: a cell cut by the
+// line's end is blank.
+void words_whole(const Row& row, int cstep, const char* line, int len, int begun, int* out) {
+    const int col = row.col0;
+    [[maybe_unused]] const int left = len - col;
+    int i = 0;
+#if defined(ZOR_MOS_ROWS_AVX2)
+    if (rows_avx2() && left >= 3) {
+        i = std::min(begun, (left - 3) / cstep + 1);
+        if (row.kind == Kind::typ)
+            cell_firsts_avx2(line + col, cstep, i, out);
+        else
+            obv_cells_avx2(line + col, cstep, i, out);
+    }
+#endif
+    for (; i < begun; i++) {
+        const int c = col + cstep * i;
+        out[i] = row.kind == Kind::typ ? cell_first(line, len, c)
+                 : c + 3 <= len        ? obv_cell(line + c)
+                                       : obv_code(line, len, c);
+    }
+}
+
 // Reads row k of the layout from the line whole when it allows that: its
 // cells 3 or 4 columns apart in consecutive slots, each of its kind's
 // usual shape (cells_whole, thunder_whole), blanks between the label's end
@@ -1120,52 +1208,24 @@ bool row_whole_at(const Layout& l, int k, int ncol, int region, const char* line
             const PlainCellsFn read = rows_avx2() ? plain.wide[k] : plain.plain[k];
             if (read == nullptr || !cells_whole(MOS_CELL_NUMBER, b, cstep, begun)) return false;
             // A last cell that the line's end cuts is blank: nothing to read.
-            read(line + col, cstep, std::min(begun, cstep == 3 ? left / 3 : (left + 1) / 4), out);
-            return true;
+            const int cells = std::min(begun, cstep == 3 ? left / 3 : (left + 1) / 4);
+            read(line + col, cstep, cells, out);
+            return cells_in_bounds(row, rep, cells);
         }
-        case Kind::letter: {
+        case Kind::letter:
             if (row.letter != 1 || l.width[k] != 3 || !cells_whole(MOS_CELL_LETTER, b, cstep, begun))
                 return false;
-            // The cells whose letter column lies in the line.
-            const int cells = left > 1 ? std::min(room, (left - 2) / cstep + 1) : 0;
             if (!codes_whole(l, k, line, len, col, cstep, begun)) return false;
-#if defined(ZOR_MOS_ROWS_AVX2)
-            if (rows_avx2()) {
-                cell_letters_avx2(line + col, cstep, cells, 1, row.from, row.to, out);
-                return true;
-            }
-#endif
-            for (int i = 0; i < cells; i++) {
-                const char c = line[col + cstep * i + 1];
-                out[i] = (unsigned char)(row.from != '\0' && c == row.from ? row.to : c);
-            }
+            letters_whole(row, cstep, line, left > 1 ? std::min(room, (left - 2) / cstep + 1) : 0, out);
             return true;
-        }
         case Kind::typ:
-        case Kind::obv: {
+        case Kind::obv:
             if (!cells_whole(MOS_CELL_WORD, b, cstep, begun)) return false;
             if (!codes_whole(l, k, line, len, col, cstep, begun)) return false;
-            // Every begun cell: a cell cut by the line's end is blank.
-            int i = 0;
-#if defined(ZOR_MOS_ROWS_AVX2)
-            if (rows_avx2() && left >= 3) {
-                i = std::min(begun, (left - 3) / cstep + 1);
-                if (row.kind == Kind::typ)
-                    cell_firsts_avx2(line + col, cstep, i, out);
-                else
-                    obv_cells_avx2(line + col, cstep, i, out);
-            }
-#endif
-            for (; i < begun; i++) {
-                const int c = col + cstep * i;
-                out[i] = row.kind == Kind::typ ? cell_first(line, len, c)
-                         : c + 3 <= len        ? obv_cell(line + c)
-                                               : obv_code(line, len, c);
-            }
+            words_whole(row, cstep, line, len, begun, out);
             return true;
-        }
         case Kind::tstorm:
-            return cstep == 3 && thunder_whole(row, room, line, len, b, rep);
+            return cstep == 3 && thunder_whole(row, room, line, len, b, rep) && cells_in_bounds(row, rep, room);
         case Kind::pair: return false;
     }
     return false;
@@ -1282,27 +1342,51 @@ void store_field(const Row& row, const MOS_cell_grid& g, bool blank_missing, con
 }
 
 
+// The fields of a row that may hold a value: every field, but in a row of
+// periods those at synoptic hours of the phase of the values it holds
+// (any phase where they give none); of thunderstorm pairs, whose pair
+// reaches into the cell before, not the one right before another (where
+// the phase tells which).
+void period_fields(const Row& row, const MOS_cell_grid& g, int phase, const MOS_report* rep, bool* holds) {
+    for (int i = g.count - 1; i >= 0; i--) {
+        const int slot = row.slot0 + row.sstep * i;
+        holds[i] = true;
+        if (g.period <= 0 || slot >= 25 || rep->hour[slot] == ZOR_MISS) continue;
+        const int h = rep->hour[slot];
+        holds[i] = h % MOS_CELL_SYNOPTIC == 0 && (phase < 0 || h % g.period == phase) &&
+                   !(g.shape == MOS_CELL_THUNDER && (phase >= 0 || g.period == MOS_CELL_SYNOPTIC) && holds[i + 1]);
+    }
+}
+
 // Warns of a damaged word of row `row` that the careful reader found, once
 // per file, line and column: the word, why it is no value, the hours taken
 // as missing for it. A word that the end of a cut file cuts is told of by
 // warn_cut_field.
 void tell_damage(int ind, const Row& row, const MOS_cell_grid& g, const MOS_cell_damage& dm, const char* line,
-                 int len, bool cut, const MOS_report* rep) {
+                 int len, bool cut, int phase, const MOS_report* rep) {
     if (cut && dm.col + dm.len >= len) return;
     if (told(ind, "word", dm.col)) return;
     std::string label = row.label, hours;
     while (!label.empty() && label.back() == ' ') label.pop_back();
     int named = 0;
+    bool holds[MOS_CELL_MAX + 1] = {};
+    period_fields(row, g, phase, rep, holds);
     for (int i = std::max(dm.first, 0); i <= dm.last && i < g.count; i++) {
         const int slot = row.slot0 + row.sstep * i;
-        if (slot >= 25 || rep->hour[slot] == ZOR_MISS) continue;
-        // A row of periods holds values at synoptic hours only.
-        if (g.period > 0 && rep->hour[slot] % MOS_CELL_SYNOPTIC != 0) continue;
+        if (slot >= 25 || rep->hour[slot] == ZOR_MISS || !holds[i]) continue;
         if (named++ > 0) hours += ',';
         hours += std::to_string(rep->hour[slot]);
     }
     const bool numbers = g.shape == MOS_CELL_NUMBER || g.shape == MOS_CELL_PAIR || g.shape == MOS_CELL_THUNDER;
-    const char* what = !dm.bad_byte ? "does not fit its column" : numbers ? "is no number" : "is no letter code";
+    std::string beyond;
+    if (dm.bounds) {
+        const Bounds b = bounds_of(row.f1);
+        beyond = "lies beyond " + std::to_string(b.lo) + " to " + std::to_string(b.hi);
+    }
+    const char* what = dm.bounds      ? beyond.c_str()
+                       : !dm.bad_byte ? "does not fit its column"
+                       : numbers      ? "is no number"
+                                      : "is no letter code";
     const char* rest = dm.unplaced ? ", and the rest of the row does not line up with its columns" : "";
     const std::string word = MOS_cell_shown(line + dm.col, dm.len);
     if (named > 1)
@@ -1317,6 +1401,69 @@ void tell_damage(int ind, const Row& row, const MOS_cell_grid& g, const MOS_cell
     else
         MESS_print(M_WARN, "%s: \"%s\" in the %s row %s: it is passed over\n", rep->id, word.c_str(), label.c_str(),
                    what);
+}
+
+// The remainder modulo its period of the hours at which a row of periods
+// holds the values it was read with, when they agree; -1 otherwise.
+int row_phase(const MOS_cell_grid& g, const MOS_cells& c) {
+    if (g.period <= 0 || g.hours == nullptr) return -1;
+    int phase = -1;
+    for (int i = 0; i < g.count; i++) {
+        if (c.state[i] != MOS_CELL_VALUE || g.hours[i] == ZOR_MISS) continue;
+        const int r = g.hours[i] % g.period;
+        if (phase >= 0 && r != phase) return -1;
+        phase = r;
+    }
+    return phase;
+}
+
+// The numbers of field i of a number or pair row as MOS_cells_find placed
+// them, after the row's rules (the climate columns behind the grid as
+// the X/N row's).
+void field_values(const Row& row, const MOS_cell_grid& g, const MOS_cells& c, int i, const char* line, int len,
+                  int* v1, int* v2) {
+    const int col = c.col[i];
+    *v1 = *v2 = ZOR_MISS;
+    if (row.kind == Kind::num || i >= g.count) {
+        *v1 = apply_rule(row.rule1, MOS_cell_number(line, col, std::min(col + g.width, len)));
+        return;
+    }
+    const int slash = col + g.width1;
+    *v1 = apply_rule(row.rule1, MOS_cell_number(line, col, std::min(slash, len)));
+    if (slash + 1 < len) *v2 = apply_rule(row.rule2, MOS_cell_number(line, slash + 1, std::min(col + g.width, len)));
+}
+
+// Fields of a number or pair row that MOS_cells_find took as values but
+// whose numbers lie beyond their element's bounds: missing, and told as
+// damaged words. The word is taken whole, and a value of another field
+// that stands in it goes with it ("38934" where "38 34" stood: neither
+// 38 nor 934 is read).
+void bound_fields(const Row& row, const MOS_cell_grid& g, const char* line, int len, MOS_cells* c) {
+    if (row.kind != Kind::num && row.kind != Kind::pair && row.kind != Kind::tstorm) return;
+    const Bounds b1 = bounds_of(row.f1), b2 = row.f2 != nullptr ? bounds_of(row.f2) : b1;
+    const int total = std::min(g.count + g.tail_count, MOS_CELL_MAX);
+    for (int i = 0; i < total; i++) {
+        if (c->state[i] != MOS_CELL_VALUE) continue;
+        int v1, v2;
+        field_values(row, g, *c, i, line, len, &v1, &v2);
+        if (in_bounds(b1, v1) && in_bounds(b2, v2)) continue;
+        int ws = std::max((int)c->col[i], 0), we = std::min(c->col[i] + g.width, len);
+        while (ws < we && line[ws] == ' ') ws++;
+        while (we > ws && line[we - 1] == ' ') we--;
+        while (ws > 0 && line[ws - 1] != ' ' && line[ws - 1] != '|') ws--;
+        while (we < len && line[we] != ' ' && line[we] != '|') we++;
+        int first = i, last = i;
+        for (int j = 0; j < total; j++) {
+            if (c->state[j] != MOS_CELL_VALUE || c->col[j] >= we || c->col[j] + g.width <= ws) continue;
+            c->state[j] = MOS_CELL_MISSING;
+            first = std::min(first, j);
+            last = std::max(last, j);
+        }
+        if (c->damages == MOS_CELL_DAMAGE_MAX) continue;
+        MOS_cell_damage& dm = c->damage[c->damages++];
+        dm = {ws, we - ws, true, false, first, last};
+        dm.bounds = true;
+    }
 }
 
 // Reads row k of the layout from the line by the careful reader: every
@@ -1340,6 +1487,7 @@ void careful_row(int ind, const Layout& l, int k, const MOS_model& m, int ncol, 
         while (we > ws && line[we - 1] == ' ') we--;
         c.damage[c.damages++] = {ws, we - ws, true, false, i, i};
     }
+    bound_fields(row, g, line, len, &c);
     int* const f1 = rep->*row.f1;
     int* const f2 = row.f2 != nullptr ? rep->*row.f2 : nullptr;
     for (int i = 0; i < g.count; i++) {
@@ -1357,7 +1505,8 @@ void careful_row(int ind, const Layout& l, int k, const MOS_model& m, int ncol, 
                 slot = ZOR_MISS;
         }
     }
-    for (int d = 0; d < c.damages; d++) tell_damage(ind, row, g, c.damage[d], line, len, cut, rep);
+    const int phase = row_phase(g, c);
+    for (int d = 0; d < c.damages; d++) tell_damage(ind, row, g, c.damage[d], line, len, cut, phase, rep);
 }
 
 // ETA and NAM guidance are laid out for 19 columns, but the current NAM

@@ -614,7 +614,7 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         // Words off their columns, and a row that does not line up again.
         {gfs, "TMP  481 212 3    4", &MOS_report::t, {0, 1, 2, 3, 4}, {M, M, M, M, M},
          "\"481\" in the TMP row does not fit its column, and the rest of the row does not line up with its columns: "
-         "the values at hours 6,9,12,15,18 are taken as missing"},
+         "the values at hours 6,9,12,15,18,21,24,27,30,33,36,39,42,45,48,51,54,57,60,66,72 are taken as missing"},
         {gfs, "TMP  48 46 4", &MOS_report::t, {0, 1, 2, 3}, {48, 46, M, M},
          "\"4\" in the TMP row does not fit its column: the value at hour 12"},
         {gfs, "TMP  48 46 45\nTMP     47   ", &MOS_report::t, {0, 1, 2}, {48, 47, 45}, ""},
@@ -624,9 +624,13 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         {gfs, "WSP  99 05", &MOS_report::w_spd, {0, 1}, {M, 5}, ""},
         {gfs, "CIG   9  8", &MOS_report::hght, {0, 1}, {M, 8}, ""},
         {gfs, "SNW   9 99", &MOS_report::qsf12, {0, 1}, {9, 99}, ""},
-        {gfs, "TMP  48 4x 45", &MOS_report::t, {0, 1, 2}, {48, M, 45}, "\"4x\" in the TMP row is no number"},
+        {gfs, "TMP  48 4x 45" + full.substr(9), &MOS_report::t, {0, 1, 2, 20}, {48, M, 45, 21},
+         "\"4x\" in the TMP row is no number"},
+        // A full row that ends before its last column lost a word: behind
+        // a damaged word it is not read.
+        {gfs, "TMP  48 4x 45", &MOS_report::t, {0, 1, 2}, {48, M, M}, "the values at hours 9,12,15"},
         // A control byte is no blank: the word it stands in is no value.
-        {gfs, "TMP  48\t46 45", &MOS_report::t, {0, 1, 2}, {M, M, 45}, "the values at hours 6,9 are taken"},
+        {gfs, "TMP  48\t46 45" + full.substr(9), &MOS_report::t, {0, 1, 2}, {M, M, 45}, "the values at hours 6,9 are taken"},
         {gfs, "CLD  CL SC OV XX BK", &MOS_report::cover, {0, 1, 2, 3, 4, 5}, {'C', 'S', 'O', ' ', 'B', M}, ""},
         {gfs, "TYP   R  S ZR     R", &MOS_report::ptype, {0, 1, 2, 3, 4, 5}, {'R', 'S', 'Z', ' ', 'R', M}, ""},
         {gfs, "OBV   N BR HZ FG BL  F  B", &MOS_report::obvis, {0, 1, 2, 3, 4, 5, 6, 7},
@@ -638,8 +642,10 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
          {5, 12, 100, 0, M, 7, M}, "\"1x/ 3\" in the T06 row is no number"},
         {gfs, "T06      5/12 12/ 3100/ 5  0/ 3 1x/ 3  7/ 1", &MOS_report::post6, {2, 4, 6, 8, 10, 12},
          {12, 3, 5, 3, M, 1}, "the value at hour 36 is taken as missing"},
-        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::pot12, {2, 4, 6, 8}, {M, 5, -1, 3}, ""},
-        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::post12, {2, 4, 6, 8}, {M, 4, 2, M}, ""},
+        // A probability below 0 is no value of its row: the pair is missing.
+        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::pot12, {2, 4, 6, 8}, {M, 5, M, 3},
+         "\"-1/ 2\" in the T12 row lies beyond 0 to 100: the value at hour 24 is taken as missing"},
+        {gfs, "T12    999/99  5/ 4 -1/ 2  3/", &MOS_report::post12, {2, 4, 6, 8}, {M, 4, M, M}, "beyond 0 to 100"},
         {gfsx, "X/N  40| 21  42| 23  44| 25  46| 27  48| 29  50| 31  52| 33  54 22 39", &MOS_report::ext_t,
          {0, 1, 2, 14, 15, 16}, {40, 21, 42, 54, 22, 39}, ""},
         {gfsx, "P12   4|  3   2|  3   4|  8   9| 26  63| 49  29| 30  37| 34 100 25 25", &MOS_report::pop12,
@@ -649,17 +655,22 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
         // Wind speeds in cells of three columns, 999 missing; a value that
         // runs into the day bar is none.
         {gfsx, "WND  18| 19 999|100   9", &MOS_report::w_spd, {0, 1, 2, 3, 4}, {18, 19, M, 100, 9}, ""},
-        {gfsx, "WND  18| 19  21|  9  125|  6", &MOS_report::w_spd, {0, 1, 2, 3, 4, 5}, {18, 19, 21, 9, M, 6},
-         "\"125\" in the WND row does not fit its column: the value at hour 72"},
+        {gfsx, "WND  18| 19  21|  9  125|  6", &MOS_report::w_spd, {0, 1, 2, 3, 4, 5}, {18, 19, 21, 9, M, M},
+         "\"125\" in the WND row does not fit its column, and the rest of the row does not line up with its "
+         "columns: the values at hours 72,84,96"},
+        {gfsx, "WND  18| 19  21|  9  125|  6   6| 12  10|  8   7|  6   5|  6   4",
+         &MOS_report::w_spd, {0, 3, 4, 5, 14}, {18, 9, M, 6, 4}, "\"125\" in the WND row does not fit its column: the value at hour 72"},
         // The old layout's own columns: pairs of its 6-hourly cells, one
         // precipitation type letter per column.
-        {ngm, "TEMP   40 41 4x 43", &MOS_report::t, {0, 1, 2, 3}, {40, 41, M, 43}, "\"4x\" in the TEMP row is no number"},
+        {ngm, "TEMP   40 41 4x 43" + full.substr(12, 45), &MOS_report::t, {0, 1, 2, 3, 18}, {40, 41, M, 43, 19},
+         "\"4x\" in the TEMP row is no number"},
         {ngm, "POP06         0    1x    20", &MOS_report::pop6, {2, 4, 6}, {0, M, 20}, "at hour 18"},
         {ngm, "QPF         0/    1x1   2/", &MOS_report::qpf12, {2, 4, 6}, {M, M, M}, "\"1x1\" in the QPF row"},
         {ngm, "QPF         0/    1x1   2/", &MOS_report::qpf6, {2, 4, 6}, {0, M, 2}, "at hour 18"},
         {ngm, "TSV06     10/20 11/2x 12/22", &MOS_report::post6, {2, 4, 6}, {20, M, 22}, "\"11/2x\""},
         {ngm, "SNOW        0/0   1/2  2/3", &MOS_report::qsf12, {2, 4, 6}, {0, 2, M}, "\"2/3\" in the SNOW row"},
-        {ngm, "PTYPE   R  \x01  Z", &MOS_report::ptype, {0, 1, 2}, {'R', M, 'Z'}, "in the PTYPE row is no letter code"},
+        {ngm, "PTYPE   R  \x01  Z  R  R  R  R  R  R  R  R  R  R  R  R  R  R  R  R", &MOS_report::ptype, {0, 1, 2},
+         {'R', M, 'Z'}, "in the PTYPE row is no letter code"},
         // A word pushed one column right, the rest of the row with it: the
         // hour it left is missing (and named), the rest read where it
         // stands; a pair before a row that does not line up, whose second
@@ -783,6 +794,96 @@ TEST_F(MosTest, RowsReadWholeOrCellByCell) {
                         << got[0][i].id << " " << kPaths[path];
             }
         }
+    }
+}
+
+// Damage that loses a word, leaves one over or makes a blank a digit, in a
+// block of the sample (a T06 row added): no value is read at another hour
+// or from a cut word, the values it leaves missing are those listed, and
+// the warnings name each of their hours and no other.
+TEST_F(MosTest, DamageThatLosesOrAddsAWordNamesEveryLoss) {
+    using F = int (MOS_report::*)[25];
+    const std::string sample = zor_test::slurp(std::string(ZOR_SOURCE_DIR) + "/data/sample/26121000.mos");
+    std::string block = sample.substr(0, sample.find("\n\n", sample.find("KMSP")) + 1) + "\n";
+    const std::string t06 = "T06      2/ 0  1/ 1  2/ 0  1/ 0  2/ 0  1/ 3  0/ 0  0/ 0  0/ 0  0/ 0\n";
+    block.insert(block.find("TYP "), t06);
+    const int M = ZOR_MISS;
+    const struct {
+        const char *from, *to;
+        std::vector<F> fields;
+        std::vector<int> lost;  // the slots left missing
+    } cases[] = {
+        // A blank more before the first code and the last code lost: read
+        // a cell late, every code would fill its cell; neither shift is
+        // proved, so every code is missing.
+        {"CLD  CL CL CL FW FW FW SC SC SC BK BK BK OV OV OV CL CL CL FW FW FW",
+         "CLD   CL CL CL FW FW FW SC SC SC BK BK BK OV OV OV CL CL CL FW FW",
+         {&MOS_report::cover},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        // A blank made a digit: "18934" is no dew point, nor are 18 and 934.
+        {"DPT  20 19 20 21 23 23 22 20 18 17", "DPT  20 19 20 21 23 23 22 20 18917", {&MOS_report::td}, {8, 9}},
+        // A blank more before the last word: its value is missing, named.
+        {"30 35 40 \n", "30 35  40\n", {&MOS_report::pop6}, {20}},
+        {"OBV  BR  N  N  N BR  N  N  N BR  N  N  N BR  N  N  N BR  N  N  N BR",
+         "OBV  BR  N  N  N BR  N  N  N BR  N  N  N BR  N  N  N BR  N  N  N  BR", {&MOS_report::obvis}, {20}},
+        // A pair whose second number grew by two: the rest is pushed, the
+        // pair may be what pushed it.
+        {"1/ 3  0/ 0  0/ 0", "1/77 3  0/ 0  0/ 0", {&MOS_report::pot6, &MOS_report::post6}, {12, 14, 16, 18, 20}},
+        // A word damaged, and a word dropped with its blanks behind it: the
+        // row lines up but ends a cell early, so nothing behind the damage
+        // is read.
+        {"TMP  23 21 23 27 32 34 31 26", "TMP  23 21 23 2x 32 34 26", {&MOS_report::t}, {3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                                                                      12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        // A blank more before a word, its row pushed with it to its end:
+        // read on at that shift, the word's own value missing.
+        {"WSP  10 11 12 13 10", "WSP  10 11 12 13  10", {&MOS_report::w_spd}, {4}},
+    };
+    const std::string file = temp("lost.txt");
+    auto decode = [&](const std::string& text, std::string* err) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        reset();
+        const int ind = open(file, MOS_GFS);
+        testing::internal::CaptureStderr();
+        auto got = read_all(ind);
+        *err = testing::internal::GetCapturedStderr();
+        MOS_close(ind);
+        return got;
+    };
+    std::string err;
+    const auto want = decode(block, &err);
+    ASSERT_EQ(want.size(), 1u);
+    ASSERT_EQ(err.find("KMSP: "), std::string::npos) << err;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string bad = block;
+        const size_t at = bad.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        bad.replace(at, std::strlen(c.from), c.to);
+        const auto got = decode(bad, &err);
+        ASSERT_EQ(got.size(), 1u);
+        std::set<int> lost, named;
+        for (F f : c.fields)
+            for (int i = 0; i < 25; i++) {
+                const int u = (want[0].*f)[i], v = (got[0].*f)[i];
+                const bool gone = v == M || (v == ' ' && f == &MOS_report::obvis);
+                if (u != v && !gone) ADD_FAILURE() << "slot " << i << " reads " << v << ", undamaged " << u;
+                if (u != v && gone) lost.insert(i);
+            }
+        EXPECT_EQ(lost, std::set<int>(c.lost.begin(), c.lost.end())) << err;
+        // The hours the warnings name.
+        for (size_t w = err.find("hour"); w != std::string::npos; w = err.find("hour", w + 1)) {
+            size_t q = err.find_first_of("0123456789", w);
+            while (q < err.size() && std::isdigit((unsigned char)err[q])) {
+                const int h = std::atoi(err.c_str() + q);
+                for (int i = 0; i < 25; i++)
+                    if (want[0].hour[i] == h) named.insert(i);
+                q = err.find_first_not_of("0123456789", q);
+                if (q >= err.size() || err[q] != ',') break;
+                q++;
+            }
+        }
+        std::set<int> expect_named(c.lost.begin(), c.lost.end());
+        EXPECT_EQ(named, expect_named) << err;
     }
 }
 
@@ -1536,7 +1637,7 @@ TEST_F(MosTest, ABulletinDamagedThroughoutIsToldOfTwentyTimes) {
         text += std::string("K") + std::to_string(100 + s) +
                 "   GFS MOS GUIDANCE   12/10/2026  0000 UTC\n"
                 "HR   06 09 12 15 18 21 00 03 06 09 12 15 18 21 00 03 06 09 12 18 00\n"
-                "TMP  23 2x 23 27 32\n\n";
+                "TMP  23 2x 23 27 32 34 31 26 21 19 21 25 30 32 29 24 19 17 19 28 28\n\n";
     const std::string file = temp("damaged_throughout.txt");
     std::ofstream(file, std::ios::binary) << text;
     const int ind = open(file, MOS_GFS);

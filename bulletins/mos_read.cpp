@@ -1687,12 +1687,13 @@ TagLine tag_line(const Layout* l, const MOS_model& m, const char* line, const ch
     int s = 0;
     while (s < (int)at && (unsigned char)text[s] < 0x80 && !ascii_alnum(text[s])) s++;
     if (s >= (int)at) return TagLine::no_id;
+    // Words are separated by blanks or tabs.
     int e = s;
-    while (e < (int)at && text[e] != ' ') e++;
+    while (e < (int)at && text[e] != ' ' && text[e] != '\t') e++;
     if (e == (int)at || !station_id(l, std::string_view(text + s, (size_t)(e - s)))) return TagLine::bad_id;
     // The words between the id and the tag: printable characters only.
     for (int q = e; q < (int)at; q++)
-        if (text[q] != ' ' && !(text[q] > ' ' && text[q] < 0x7F)) return TagLine::bad_id;
+        if (text[q] != ' ' && text[q] != '\t' && !(text[q] > ' ' && text[q] < 0x7F)) return TagLine::bad_id;
     return TagLine::station;
 }
 

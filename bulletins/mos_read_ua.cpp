@@ -17,6 +17,7 @@
 // that is damaged is missing, with a warning, and the others are read.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,7 @@ namespace {
 
 constexpr int kStationWidth = 36;  // columns of one upper-air station
 constexpr int kUaStep = 6;         // hours between upper-air rows
+constexpr int kIdColumns = 5;      // a first line's id and the two columns passed over behind it
 
 // Upper-air headings read for a code that is no upper-air model, and their
 // row count.
@@ -235,13 +237,14 @@ bool can_be_id(const char* raw, int n, int s) {
 
 // Whether a line (as the file holds it) begins with a station id at its
 // left-hand part's first column, as a station line does: three columns
-// that are no blank, a letter among them, no letter behind them.
+// that are no blank, a letter among them (the two columns behind them are
+// passed over, whatever they hold).
 bool id_first(const char* raw, int n) {
     const int s = left_start(raw, n);
     if (n - s < 3 || !id_letters(raw, n, s)) return false;
     for (int k = s; k < s + 3; k++)
         if (raw[k] == ' ') return false;
-    return !(n > s + 3 && is_alpha(raw[s + 3]));
+    return true;
 }
 
 // Whether a line (as the file holds it) begins a station's group of lines
@@ -259,7 +262,7 @@ bool station_line(const char* raw, int n) {
     // (a damaged group keeps its digits). A word that begins there is
     // judged whole, so that the columns cut off no digit of it.
     const int end = std::min(n, kStationWidth - 2);
-    for (int k = s + 3; k < end;) {
+    for (int k = s + kIdColumns; k < end;) {
         if (raw[k] == ' ') {
             k++;
             continue;
@@ -298,6 +301,13 @@ bool row_line(const char* raw, int n) {
     return !id_letters(raw, n, s) && group_shape(raw, n, s);
 }
 
+// Whether raw[from, end) holds blanks only (or nothing).
+bool blank_from(const char* raw, int from, int end) {
+    for (int k = from; k < end; k++)
+        if (raw[k] != ' ') return false;
+    return true;
+}
+
 // The part of a line that belongs to the station at column c: [c, end).
 int part_end(int c, int len) { return c == 0 ? std::min(len, kStationWidth) : len; }
 
@@ -306,7 +316,7 @@ int part_end(int c, int len) { return c == 0 ? std::min(len, kStationWidth) : le
 // when the caller read its start; every value from its own columns; a
 // group that stands off its columns, or a value that is no number, is
 // missing with a warning naming the station, the hour and the word.
-void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_report* r, int i) {
+void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_report* r, int i, long pos = -1) {
     const int end = part_end(c, n);
     short spans[8];
     for (int g = 0; g < 4; g++) {
@@ -323,13 +333,22 @@ void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_rep
     const int hour = kUaStep * i;
     for (int d = 0; d < cells.damages; d++) {
         const MOS_cell_damage& dm = cells.damage[d];
-        if (told(ind, "ua group", dm.col)) continue;
+        if (told(ind, "ua group", dm.col, pos)) continue;
         MESS_print(M_WARN, "%s: \"%s\" in the row of hour %02d %s%s: the values of %s are taken as missing\n",
                    r->id, MOS_cell_shown(raw + dm.col, dm.len).c_str(), hour,
                    dm.bad_byte ? "is no group of digits" : "does not fit its columns",
                    dm.unplaced ? ", and the rest of the row does not line up with its columns" : "",
                    dm.first < dm.last || dm.unplaced ? "its groups" : "its group");
     }
+    // Groups with nothing in their columns: the line cut before them, or
+    // blanks where they stand.
+    int empty = 0;
+    for (int g = 0; g < 4; g++) empty += cells.state[g] == MOS_CELL_EMPTY ? 1 : 0;
+    if (empty > 0 && !told(ind, "ua empty", c, pos))
+        MESS_print(M_WARN, "%s: the row of hour %02d holds nothing where %s (the line is cut or blank there): "
+                   "%s taken as missing\n", r->id, hour,
+                   empty == 1 ? "one of its groups stands" : (std::to_string(empty) + " of its groups stand").c_str(),
+                   empty == 1 ? "its values are" : "their values are");
     for (const UaField& f : kRowFields) {
         if (first_line && f.to == Ua::prec) continue;  // the first line's group 0 holds the id there
         int* slot = ua_slot(r, f.to, i);
@@ -343,7 +362,7 @@ void ua_groups(int ind, const char* raw, int n, int c, bool first_line, MOSU_rep
             *slot = v;
         } else {
             *slot = ZOR_MISS;
-            if (!told(ind, "ua value", col))
+            if (!told(ind, "ua value", col, pos))
                 MESS_print(M_WARN, "%s: \"%s\" in the row of hour %02d is no number: that value is taken as missing\n",
                            r->id, MOS_cell_shown(raw + col, f.width).c_str(), hour);
         }
@@ -385,25 +404,69 @@ bool row_part(const char* raw, int n, int c, bool first_line, int* cs, int* end)
     return false;
 }
 
+// The hour a row's part from column cs carries in its first two columns;
+// -1 when they are no two digits.
+int tag_hour(const char* raw, int cs, int end) {
+    if (cs + 2 > end || !is_digit(raw[cs]) || !is_digit(raw[cs + 1])) return -1;
+    return (raw[cs] - '0') * 10 + (raw[cs + 1] - '0');
+}
+
 // The places of the rows of a group of lines, for each of its two
 // stations: the row the next line of the station's part holds by its
 // place, from the first line on (row 0 when the first line holds only the
 // id, 1 when it holds row 0 too); -1 for a part without a station.
 struct Places {
     int next[2] = {-1, -1};
+    // Lines since a station's last row that end before its columns or hold
+    // nothing there: lost rows where its rows go on behind them.
+    int gap[2] = {0, 0};
+    // What the last line counted holds of each station: the place of its
+    // row (-1: none), and the rows [lost_from, lost_to) lost before it (a
+    // first line that holds the id alone, its rows from hour 06 on, loses
+    // row 0).
+    int place[2] = {-1, -1};
+    int lost_from[2] = {0, 0}, lost_to[2] = {0, 0};
     // Whether every station of the group has all its rows.
     bool complete(int rows) const {
         for (int side = 0; side < 2; side++)
             if (next[side] >= 0 && next[side] < rows) return false;
         return true;
     }
-    // Counts a line of the group's rows: a part that holds a row takes
-    // its place.
-    void count(const char* raw, int n) {
+    // Counts a line of the group's rows: a part that holds a row takes its
+    // place, the place its hour gives where lines before it lacked the
+    // station's part (or, the id alone on the first line, where it begins
+    // at hour 06 and the station's next row, `later`, is that of hour 12
+    // or there is none: -2; nullptr while the lines are being read).
+    // `blanks`: the blank lines read past before the line (a line cut
+    // before its first column), each a line that may have held a row.
+    void count(const char* raw, int n, int rows, int blanks, const int* later = nullptr) {
         for (int side = 0; side < 2; side++) {
+            place[side] = -1;
+            lost_from[side] = lost_to[side] = 0;
+            if (next[side] < 0) continue;
+            if (next[side] > 0 && next[side] < rows) gap[side] += blanks;
             int cs, end;
-            if (next[side] >= 0 && n > kStationWidth * side && row_part(raw, n, kStationWidth * side, false, &cs, &end))
-                next[side]++;
+            if (n <= kStationWidth * side || !row_part(raw, n, kStationWidth * side, false, &cs, &end)) {
+                if (next[side] > 0 && next[side] < rows) gap[side]++;
+                continue;
+            }
+            const int hour = tag_hour(raw, cs, end);
+            int at = next[side];
+            if (gap[side] > 0 && hour != kUaStep * at) {
+                // As many rows lost as the row's hour says, where it says
+                // a number the lines allow; else one a line.
+                const bool told_by_hour = hour % kUaStep == 0 && hour > kUaStep * at &&
+                                          hour <= kUaStep * (at + gap[side]);
+                at = std::min(told_by_hour ? hour / kUaStep : at + gap[side], rows);
+            }
+            if (at == 0 && hour == kUaStep &&
+                (later == nullptr || later[side] == 2 * kUaStep || later[side] == -2))
+                at = 1;
+            gap[side] = 0;
+            lost_from[side] = next[side];
+            lost_to[side] = at;
+            place[side] = at;
+            next[side] = at + 1;
         }
     }
 };
@@ -415,45 +478,56 @@ Places first_places(const char* raw, int n) {
         if (n <= c) continue;
         int cs, end;
         row_part(raw, n, c, true, &cs, &end);
-        int q = cs;
-        while (q < end && raw[q] == ' ') q++;
-        if (q >= end) continue;
-        q = cs + 3;
-        while (q < end && raw[q] == ' ') q++;
-        p.next[side] = q < end ? 1 : 0;
+        if (blank_from(raw, cs, end)) continue;
+        p.next[side] = blank_from(raw, cs + kIdColumns, end) ? 0 : 1;
     }
     return p;
 }
 
-// Decodes a station's part (from column c) of a row line into the row its
-// place gives (*place, counted on by each row), where the hour the row
-// carries agrees: a row whose hour is damaged, or that of another place
-// (rows swapped, given twice, one lost before it), is missing with a
-// warning naming the station and the hour; a row behind the layout's last
-// is passed over with a warning. On the first line the two columns behind
-// the id are passed over, whatever they hold: its row is row 0. A part
-// that is blank, or holds header words, gives nothing.
-void ua_row(int ind, const char* raw, int n, int c, bool first_line, int rows, int* place, MOSU_report* r) {
-    int end;
-    if (!row_part(raw, n, c, first_line, &c, &end)) return;
-    if (first_line) {
-        int q = c + 3;
-        while (q < end && raw[q] == ' ') q++;
-        if (q >= end) return;  // the id alone
-        // Row 0 behind the id; the passed-over columns read as an hour
-        // the finder takes.
-        std::string line(raw, (size_t)n);
-        for (int k = c + 3; k < c + 5 && k < n; k++) line[(size_t)k] = '0';
-        ua_groups(ind, line.c_str(), n, c, true, r, 0);
-        *place = 1;
-        return;
+// The hours of rows [from, to) as a warning names them: "hour 06",
+// "hours 06 and 12", "hours 06, 12 and 18".
+std::string hours_named(int from, int to) {
+    std::string t = to - from == 1 ? "hour " : "hours ";
+    for (int i = from; i < to; i++) {
+        char h[8];
+        std::snprintf(h, sizeof h, "%02d", kUaStep * i);
+        if (i > from) t += i + 1 == to ? " and " : ", ";
+        t += h;
     }
-    const int i = (*place)++;
-    const bool digits = c + 2 <= end && is_digit(raw[c]) && is_digit(raw[c + 1]);
-    const int hour = digits ? (raw[c] - '0') * 10 + (raw[c + 1] - '0') : -1;
+    return t;
+}
+
+// Tells of rows [from, to) of a station lost: `why` says how.
+void tell_lost_rows(int ind, int c, const MOSU_report* r, int from, int to, const char* why, long pos = -1) {
+    if (from >= to || r->id[0] == '\0' || told(ind, "ua lost", c, pos)) return;
+    MESS_print(M_WARN, "%s: %s: the values of %s are taken as missing\n", r->id, why, hours_named(from, to).c_str());
+}
+
+// Decodes the first line's row 0 of the station at column c: the two
+// columns behind the id are passed over, whatever they hold. A part that
+// holds the id alone gives nothing.
+void ua_first_row(int ind, const char* raw, int n, int c, MOSU_report* r) {
+    int end;
+    if (!row_part(raw, n, c, true, &c, &end) || blank_from(raw, c + kIdColumns, end)) return;
+    // The passed-over columns read as an hour the finder takes.
+    std::string line(raw, (size_t)n);
+    for (int k = c + 3; k < c + kIdColumns && k < n; k++) line[(size_t)k] = '0';
+    ua_groups(ind, line.c_str(), n, c, true, r, 0);
+}
+
+// Decodes a station's part (from column c) of a row line into row i, the
+// row its place gives, where the hour the row carries agrees: a row whose
+// hour is damaged, or that of another place (rows swapped, given twice,
+// one lost before it), is missing with a warning naming the station and
+// the hour; a row behind the layout's last is passed over with a warning.
+// A part that is blank, or holds header words, gives nothing.
+void ua_row(int ind, const char* raw, int n, long pos, int c, int rows, int i, MOSU_report* r) {
+    int end;
+    if (!row_part(raw, n, c, false, &c, &end)) return;
+    const int hour = tag_hour(raw, c, end);
     if (i >= rows) {
-        if (told(ind, "ua hour", c)) return;
-        if (digits)
+        if (told(ind, "ua hour", c, pos)) return;
+        if (hour >= 0)
             MESS_print(M_WARN, "%s: the row of hour %02d is no row of the bulletin's: it is passed over\n", r->id,
                        hour);
         else
@@ -462,12 +536,12 @@ void ua_row(int ind, const char* raw, int n, int c, bool first_line, int rows, i
         return;
     }
     if (hour != kUaStep * i) {
-        if (!told(ind, "ua hour", c))
+        if (!told(ind, "ua hour", c, pos))
             MESS_print(M_WARN, "%s: the row in the place of hour %02d is tagged \"%s\": its values are taken as "
                        "missing\n", r->id, kUaStep * i, MOS_cell_shown(raw + c, std::min(2, end - c)).c_str());
         return;
     }
-    ua_groups(ind, raw, n, c, false, r, i);
+    ua_groups(ind, raw, n, c, false, r, i, pos);
 }
 
 // Turns the coded groups of a row into values.
@@ -488,23 +562,34 @@ void unpack_ua_row(MOSU_report* r, int i) {
     if (r->li[i] != ZOR_MISS && r->li[i] > 50) r->li[i] -= 100;
 }
 
+// Whether the three columns from `at` of a first line's part [.., end)
+// are a station's id: letters and digits, a letter first, beginning a
+// word (the letters behind a digit or other byte, "3NCE", are what is
+// left of a damaged word). An id with a digit ("E74") only where the
+// part holds the id alone or its groups stand at their columns from it:
+// else the digit is a row's, in columns a blank lost or gained moved
+// under the id (" CA00857045", "DC00857045" make no "CA0" or "DC0").
+bool id_at(const char* raw, int n, int at, int end) {
+    if (at + 3 > end || (at > 0 && raw[at - 1] != ' ') || !is_alpha(raw[at])) return false;
+    bool digit = false;
+    for (int k = at + 1; k < at + 3; k++) {
+        if (!is_alnum(raw[k])) return false;
+        digit = digit || is_digit(raw[k]);
+    }
+    return !digit || blank_from(raw, at + 3, end) || group_shape(raw, std::min(n, end), at);
+}
+
 // The id of the station at column c of its first line (`raw`, n bytes as
-// the file holds it) into the report: three letters and digits, a letter
-// first, beginning a word where the station's part begins, then no letter (the two columns
-// behind it are passed over). "" when the part is blank (no station there). An id of any other
-// bytes names no station: "" with a warning quoting the part; false.
+// the file holds it) into the report: as id_at takes it where the
+// station's part begins (the two columns behind it are passed over,
+// whatever they hold). "" when the part is blank (no station there). An
+// id of any other bytes names no station: "" with a warning quoting the
+// part; false.
 bool station_id(int ind, const char* raw, int n, int c, MOSU_report* r) {
     r->id[0] = '\0';
     const int at = part_start(raw, n, c, true), end = part_end(c, n);
-    int q = at;
-    while (q < end && raw[q] == ' ') q++;
-    if (q >= end) return true;
-    // An id begins a word: the letters behind a digit or other byte ("3NCE")
-    // are what is left of a damaged word, not a station's id.
-    const bool id = at + 3 <= end && (at == 0 || raw[at - 1] == ' ') && is_alpha(raw[at]) &&
-                    is_alnum(raw[at + 1]) && is_alnum(raw[at + 2]) &&
-                    (at + 3 == end || !is_alpha(raw[at + 3]));  // the hour's columns hold anything
-    if (id) {
+    if (blank_from(raw, at, end)) return true;
+    if (id_at(raw, n, at, end)) {
         std::memcpy(r->id, raw + at, 3);
         r->id[3] = '\0';
         return true;
@@ -585,9 +670,12 @@ bool next_group(int ind, const char* pattern, bool search, char* line, int* k) {
 // station of the group lacks rows, any line with a digit in the stations'
 // columns (a row, damaged or not: a line begins a station only where the
 // layout puts a station line), or with nothing but the right station's
-// part; behind the last rows a row line alone. `blank`: a blank line stood
-// before it, and a station line there begins the next group.
+// part; behind the last rows a row line alone, with no blank line before
+// it (behind a blank line it is a row of a group that lost its station
+// line). `blank`: a blank line stood before it, and a station line there
+// begins the next group.
 bool goes_on(const char* raw, int n, const Places& places, int rows, bool blank) {
+    if (blank && places.complete(rows)) return false;
     if (row_line(raw, n)) return true;
     if (places.complete(rows) || (blank && station_line(raw, n))) return false;
     for (int k = 0; k < std::min(n, 2 * kStationWidth); k++)
@@ -595,44 +683,122 @@ bool goes_on(const char* raw, int n, const Places& places, int rows, bool blank)
     return false;
 }
 
+// The next line of a group's rows into line and raw (its length into
+// *n): past blank lines inside the group, with a warning (`past`: told
+// once for the station); false at the line that ends the rows (a blank
+// line and what follows it no row, a line that is no row, the product's
+// end), which is left for the next read.
+bool next_row_line(int ind, int c, int rows, const Places& places, const MOSU_report* r, char* line, char* raw,
+                   int* n, int* k, bool* past, int* blanks) {
+    const int k0 = *k;
+    int got = PAR_read(ind, 0, (*k)++, line);
+    const bool blank = got == 0;
+    *blanks = 0;
+    if (blank) {
+        if (PAR_get_status(ind) != PAR_ST_BLANK) return false;
+        got = next_text_line(ind, line, k);
+        if (got != 1) return false;
+        *blanks = *k - k0 - 1;
+        *n = raw_text(ind, line, raw);
+        if (!goes_on(raw, *n, places, rows, true)) {
+            put_back(ind);
+            return false;
+        }
+        if (r->id[0] != '\0' && !*past && !told(ind, "ua blank", c))
+            MESS_print(M_WARN, "%s: a blank line inside its upper-air rows is read past (the rows go on with "
+                       "\"%s\")\n", r->id, MOS_cell_shown(raw, std::min(*n, 40)).c_str());
+        *past = true;
+    }
+    if (got != 1) return false;
+    *n = raw_text(ind, line, raw);
+    if (!blank && !goes_on(raw, *n, places, rows, false)) {
+        put_back(ind);
+        return false;
+    }
+    return true;
+}
+
+// A line of a group's rows as the file holds it, where it stands, and the
+// blank lines read past before it.
+struct RowLine {
+    std::string raw;
+    long pos;
+    int blanks;
+};
+
+// For each line of a group's rows, the hour of the row the next line that
+// holds a station's part carries, for each station (-1 damaged, -2 none).
+std::vector<std::array<int, 2>> later_hours(const std::vector<RowLine>& lines) {
+    std::vector<std::array<int, 2>> later(lines.size());
+    int hour[2] = {-2, -2};
+    for (size_t j = lines.size(); j-- > 0;) {
+        later[j] = {hour[0], hour[1]};
+        const char* raw = lines[j].raw.c_str();
+        const int n = (int)lines[j].raw.size();
+        for (int side = 0; side < 2; side++) {
+            int cs, end;
+            if (n > kStationWidth * side && row_part(raw, n, kStationWidth * side, false, &cs, &end))
+                hour[side] = tag_hour(raw, cs, end);
+        }
+    }
+    return later;
+}
+
+// Tells of rows of a right-hand station whose first line holds nothing in
+// its columns (the line cut before them): the rows are passed over.
+void tell_rows_without_id(int ind, const std::vector<RowLine>& lines) {
+    for (const RowLine& l : lines) {
+        int cs, end;
+        const int n = (int)l.raw.size();
+        if (n <= kStationWidth || !row_part(l.raw.c_str(), n, kStationWidth, false, &cs, &end)) continue;
+        if (!told(ind, "ua rows", kStationWidth, l.pos))
+            MESS_print(M_WARN, "Upper-air rows whose station line holds no id at column 36 (the line is cut before "
+                       "it) are passed over: \"%s\"\n", MOS_cell_shown(l.raw.c_str() + cs, end - cs).c_str());
+        return;
+    }
+}
+
 // Reads the rows of a group of lines behind its first line, for the
 // station at column c (type 26 decodes them): to the blank line that ends
 // them, or a line that is no row; past blank lines inside the group, with
 // a warning. Each row goes to the place it stands at (`places`, counted
-// for both stations, so that both end the group at the same line). The
-// line that ends the rows is left for the next read.
-void ua_rows(int ind, int c, int type, int rows, Places places, MOSU_report* r, char* line, int* k) {
+// for both stations, so that both end the group at the same line). Rows
+// lost (a line that ends before the station's columns, rows that end
+// before the layout's last, row 0 of a station whose rows begin at hour
+// 06) are told with their hours. The line that ends the rows is left for
+// the next read.
+void ua_rows(int ind, int c, int type, int rows, const Places& first, MOSU_report* r, char* line, int* k) {
     char raw[PAR_LINE_MAX + 1];
-    bool past = false;  // a blank line read past: told once for the station
-    for (;;) {
-        int got = PAR_read(ind, 0, (*k)++, line);
-        const bool blank = got == 0;
-        if (blank) {
-            if (PAR_get_status(ind) != PAR_ST_BLANK) return;
-            got = next_text_line(ind, line, k);
-            if (got != 1) return;
-            const int n = raw_text(ind, line, raw);
-            if (!goes_on(raw, n, places, rows, true)) {
-                put_back(ind);
-                return;
-            }
-            if (r->id[0] != '\0' && !past && !told(ind, "ua blank", c))
-                MESS_print(M_WARN, "%s: a blank line inside its upper-air rows is read past (the rows go on with "
-                           "\"%s\")\n", r->id, MOS_cell_shown(raw, std::min(n, 40)).c_str());
-            past = true;
-        }
-        if (got != 1) return;
-        const int n = raw_text(ind, line, raw);
-        if (!blank && !goes_on(raw, n, places, rows, false)) {
-            put_back(ind);
-            return;
-        }
-        const int side = c == 0 ? 0 : 1;
-        int place = places.next[side];
-        places.count(raw, n);
-        if (type != 26 || n <= c || place < 0) continue;
-        ua_row(ind, raw, n, c, false, rows, &place, r);
+    bool past = false;
+    std::vector<RowLine> lines;
+    Places places = first;
+    int n = 0, blanks = 0;
+    while (next_row_line(ind, c, rows, places, r, line, raw, &n, k, &past, &blanks)) {
+        places.count(raw, n, rows, blanks);
+        lines.push_back({std::string(raw, (size_t)n), PAR_get_pos(ind), blanks});
     }
+    const int side = c == 0 ? 0 : 1;
+    if (c == 0 && first.next[1] < 0) tell_rows_without_id(ind, lines);
+    if (type != 26 || first.next[side] < 0) return;
+    const std::vector<std::array<int, 2>> later = later_hours(lines);
+    places = first;
+    for (size_t j = 0; j < lines.size(); j++) {
+        const RowLine& l = lines[j];
+        places.count(l.raw.c_str(), (int)l.raw.size(), rows, l.blanks, later[j].data());
+        const int place = places.place[side];
+        if (place < 0) continue;
+        const int from = places.lost_from[side], to = std::min(places.lost_to[side], rows);
+        if (from == 0 && to == 1 && place == 1)
+            tell_lost_rows(ind, c, r, 0, 1, "its first line holds its id alone and its rows begin at hour 06", l.pos);
+        else
+            tell_lost_rows(ind, c, r, from, to,
+                           to - from == 1 ? "a line of its rows is cut before its columns or holds nothing there"
+                                          : "lines of its rows are cut before its columns or hold nothing there",
+                           l.pos);
+        ua_row(ind, l.raw.c_str(), (int)l.raw.size(), l.pos, c, rows, place, r);
+    }
+    if (places.next[side] < rows)
+        tell_lost_rows(ind, c, r, places.next[side], rows, "its upper-air rows end early", ua_mem.pos);
 }
 
 // ---- extended range ----
@@ -985,14 +1151,16 @@ ExtTag ext_tag(const char* line, const char* raw) {
     if ((at > 0 && line[at - 1] != ' ') || std::memcmp(raw + at, kTag, sizeof kTag - 1) != 0) return ExtTag::bad_id;
     int s = 0;
     while (s < at && (unsigned char)raw[s] < 0x80 && !is_alnum(raw[s])) s++;
+    // Words are separated by blanks or tabs.
+    auto gap = [](char ch) { return ch == ' ' || ch == '\t'; };
     int words = 0, id_end = s;
     for (int p = s; p < at;) {
-        if (raw[p] == ' ') {
+        if (gap(raw[p])) {
             p++;
             continue;
         }
         int e = p;
-        while (e < at && raw[e] != ' ') e++;
+        while (e < at && !gap(raw[e])) e++;
         if (words++ == 0) id_end = e;
         p = e;
     }
@@ -1000,7 +1168,7 @@ ExtTag ext_tag(const char* line, const char* raw) {
     const int n = id_end - s;
     bool id = n >= 3 && n <= 4 && is_alpha(raw[s]);
     // Words between the id and the model's word: printable characters.
-    for (int k = id_end; id && k < at; k++) id = raw[k] == ' ' || (raw[k] > ' ' && raw[k] < 0x7F);
+    for (int k = id_end; id && k < at; k++) id = gap(raw[k]) || (raw[k] > ' ' && raw[k] < 0x7F);
     for (int k = s; id && k < id_end; k++) id = is_alnum(raw[k]);
     for (const ExtRow& row : kExtRows)
         if (id && std::strncmp(raw + s, row.label, 3) == 0) id = false;
@@ -1114,8 +1282,7 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     // station whose id does not read is passed over (its lines walked).
     const int decode = named ? type : 25;
     const Places places = first_places(raw, n);
-    int place = 0;
-    if (decode == 26 && n > c + 3) ua_row(ind, raw, n, c, true, rows, &place, report);
+    if (decode == 26 && n > c + 3) ua_first_row(ind, raw, n, c, report);
     ua_rows(ind, c, decode, rows, places, report, line, &k);
     for (int row = 0; row < rows; ++row) unpack_ua_row(report, row);
     return 0;

@@ -1016,6 +1016,10 @@ TEST_F(MosTest, EveryValidFormReadsAsItsLayoutWrites) {
          "FOUS14 KWBC 060000\nDCA   EC   NGM MOS GUIDANCE   3/06/91   0000 UTC\n" + ngm +
              "\nBWI   EC   NGM MOS GUIDANCE   3/06/91   0000 UTC\n" + ngm,
          {"DCA", "BWI"}, {std::begin(ngm_wants), std::end(ngm_wants)}},
+        {"NGM, tabs between the words of the tag line", MOS_NGM,
+         "FOUS14 KWBC 060000\nDCA\tNGM MOS GUIDANCE 3/06/91 0000 UTC\n" + ngm +
+             "\nBWI \tEC\tNGM MOS GUIDANCE   3/06/91   0000 UTC\n" + ngm,
+         {"DCA", "BWI"}, {std::begin(ngm_wants), std::end(ngm_wants)}},
         {"NGM, the tag alone behind the id", MOS_NGM,
          "FOUS14 KWBC 060000\nDCA NGM MOS GUIDANCE 3/06/91 0000 UTC\n" + ngm, {"DCA"},
          {std::begin(ngm_wants), std::end(ngm_wants)}},

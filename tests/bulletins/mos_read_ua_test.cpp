@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <set>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -333,14 +337,23 @@ TEST_F(MosReadUaTest, EveryValidUpperAirFormReadsAsItsLayoutWrites) {
         const char* heading;
         std::string first;  // the first line of the two stations
         bool id_alone;      // the right station's first line holds its id alone
+        const char* ids[2] = {"DCA", "BOS"};
     };
     const Form cases[] = {
         {"blanks in the passed-over columns", MOS_NAM_UA, 11, "FOUS61 KWNO 121200",
          pad("DCA  706050 10010 982720 40010203") + "BOS  605040 00105 200408 20707580", false},
         {"the hour and other digits there", MOS_ETA_UA, 11, "FOUS71 KWNO 121200",
          pad("DCA00706050 10010 982720 40010203") + "BOS99605040 00105 200408 20707580", false},
+        {"letters there", MOS_NAM_UA, 11, "FOUS61 KWNO 121200",
+         pad("DCAab706050 10010 982720 40010203") + "BOSxx605040 00105 200408 20707580", false},
+        {"a letter and a blank there", MOS_NAM_UA, 11, "FOUS61 KWNO 121200",
+         pad("DCAx 706050 10010 982720 40010203") + "BOS x605040 00105 200408 20707580", false},
+        {"ids with digits", MOS_ETA_UA, 11, "FOUS71 KWNO 121200",
+         pad("E74  706050 10010 982720 40010203") + "MI1  605040 00105 200408 20707580", false, {"E74", "MI1"}},
         {"the old model's nine rows, an id alone", MOS_NGM_UA, 9, "FOUE61 KWBC 121200",
          pad("DCA  706050 10010 982720 40010203") + "BOS", true},
+        {"an id alone, letters behind it", MOS_NGM_UA, 9, "FOUE61 KWBC 121200",
+         pad("DCAxy706050 10010 982720 40010203") + "BOSx", true},
     };
     for (const Form& f : cases)
         for (const std::string end : {"\n", "\r\n", "\r"}) {
@@ -366,8 +379,8 @@ TEST_F(MosReadUaTest, EveryValidUpperAirFormReadsAsItsLayoutWrites) {
             MOSU_report none;
             EXPECT_EQ(MOSU_read(ind, &none, 26, &statnum), -1);
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-            EXPECT_STREQ(got[0].id, "DCA");
-            EXPECT_STREQ(got[1].id, "BOS");
+            EXPECT_STREQ(got[0].id, f.ids[0]);
+            EXPECT_STREQ(got[1].id, f.ids[1]);
             expect_row(got[0], 0, {M, 70, 60, 50, 100, 10, 998, 270, 20, 5400, 1, 2, 3}, "DCA");
             if (!f.id_alone) expect_row(got[1], 0, {M, 60, 50, 40, 1, 5, 1020, 40, 8, 5200, -30, -25, -20}, "BOS");
             for (int n = 0; n < 2; n++)
@@ -377,6 +390,217 @@ TEST_F(MosReadUaTest, EveryValidUpperAirFormReadsAsItsLayoutWrites) {
                                got[n].id);
             for (int n = 0; n < 2; n++) EXPECT_EQ(got[n].psl[f.rows], M);
         }
+}
+
+// The hours a station's warnings name ("OUN: ... hour 06 ...", "hours 00,
+// 06 and 12"), from the lines of `err` that begin with its id.
+std::set<int> hours_named(const std::string& err, const std::string& id) {
+    std::set<int> hours;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(id + ":", 0) != 0) continue;
+        for (size_t at = line.find("hour"); at != std::string::npos; at = line.find("hour", at + 4)) {
+            size_t q = at + 4;
+            if (q < line.size() && line[q] == 's') q++;
+            while (q + 3 <= line.size() && line[q] == ' ' && std::isdigit((unsigned char)line[q + 1]) &&
+                   std::isdigit((unsigned char)line[q + 2])) {
+                hours.insert(std::stoi(line.substr(q + 1, 2)));
+                q += 3;
+                if (line.compare(q, 1, ",") == 0) q++;
+                else if (line.compare(q, 4, " and") == 0) q += 4;
+            }
+        }
+    }
+    return hours;
+}
+
+// The rows (hours) of a report whose values differ from another's.
+std::set<int> rows_lost(const MOSU_report& got, const MOSU_report& want, bool* changed) {
+    std::set<int> lost;
+    for (int i = 0; i < 13; i++) {
+        const int* a[] = {&got.vert[i], &got.li[i], &got.hght[i], &got.dir[i], &got.spd[i], &got.psl[i],
+                          &got.prec[i], &got.t[i][1], &got.t[i][2], &got.t[i][3], &got.rh[i][1], &got.rh[i][2],
+                          &got.rh[i][3]};
+        const int* b[] = {&want.vert[i], &want.li[i], &want.hght[i], &want.dir[i], &want.spd[i], &want.psl[i],
+                          &want.prec[i], &want.t[i][1], &want.t[i][2], &want.t[i][3], &want.rh[i][1], &want.rh[i][2],
+                          &want.rh[i][3]};
+        for (size_t v = 0; v < std::size(a); v++) {
+            if (*a[v] == *b[v]) continue;
+            if (*a[v] != ZOR_MISS) *changed = true;
+            lost.insert(6 * i);
+        }
+    }
+    return lost;
+}
+
+// Upper-air losses are told with their station and hour: every line of
+// the fixture's first two groups cut at every column (at a group's
+// boundary, inside a group, before the right station's part, to nothing),
+// and a line's right part made blank. No value becomes another; every row
+// whose values became missing is named with its hour in a warning of its
+// station; a station lost (its id cut off) is told.
+TEST_F(MosReadUaTest, EveryUpperAirLossIsToldWithItsHour) {
+    const std::string fixture = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ua_mos.txt");
+    open(ZOR_TEST_DATA "/bulletins/ua_mos.txt", MOS_ETA_UA);
+    MOSU_report want[6] = {};
+    for (int n = 0; n < 6; n++) {
+        int statnum = n;
+        ASSERT_EQ(MOSU_read(ind, &want[n], 26, &statnum), 0);
+    }
+    // The lines of the groups of OUN/MPX and DEN/ABQ.
+    std::vector<std::pair<size_t, size_t>> lines;  // start, length
+    const size_t first = fixture.find("OUN00"), last = fixture.find("INL00");
+    for (size_t at = first; at < last;) {
+        const size_t end = fixture.find('\n', at);
+        if (end > at) lines.emplace_back(at, end - at);
+        at = end + 1;
+    }
+    std::vector<std::string> damaged;
+    for (const auto& [at, len] : lines) {
+        for (size_t cut = 0; cut < len; cut++) {
+            std::string t = fixture;
+            t.erase(at + cut, len - cut);
+            damaged.push_back(t);
+        }
+        if (len > 40) {
+            std::string t = fixture;
+            t.replace(at + 36, len - 36, len - 36, ' ');
+            damaged.push_back(t);
+        }
+    }
+    int checked = 0;
+    for (const std::string& text : damaged) {
+        ZOR_reset_all();
+        MESS_set(0, 0xC0);
+        open(temp_file("cut.txt", text), MOS_ETA_UA);
+        testing::internal::CaptureStderr();
+        std::vector<MOSU_report> got;
+        for (int n = 0; n < 8; n++) {
+            MOSU_report r;
+            int statnum = n;
+            if (MOSU_read(ind, &r, 26, &statnum) != 0) break;
+            if (r.id[0] != '\0') got.push_back(r);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        const size_t diff = std::mismatch(text.begin(), text.end(), fixture.begin()).first - text.begin();
+        SCOPED_TRACE("damaged at byte " + std::to_string(diff) + ": \"" +
+                     fixture.substr(fixture.rfind('\n', diff) + 1, 40) + "\"\n" + err);
+        size_t g = 0;
+        for (int n = 0; n < 6; n++) {
+            if (want[n].id[0] == '\0') continue;
+            if (g >= got.size() || std::strcmp(got[g].id, want[n].id) != 0) {
+                // A station whose id was cut off: its rows passed over, told.
+                EXPECT_TRUE(err.find("station line holds no id") != std::string::npos ||
+                            err.find("whose id does not read is passed over") != std::string::npos ||
+                            err.find("without a station line before them are passed over") != std::string::npos)
+                    << want[n].id << " lost untold";
+                continue;
+            }
+            const MOSU_report& r = got[g++];
+            bool changed = false;
+            const std::set<int> lost = rows_lost(r, want[n], &changed);
+            EXPECT_FALSE(changed) << want[n].id << " holds a value the bulletin does not give";
+            const std::set<int> named = hours_named(err, want[n].id);
+            for (int hour : lost) EXPECT_TRUE(named.count(hour)) << want[n].id << " hour " << hour << " lost untold";
+            checked++;
+        }
+        EXPECT_EQ(g, got.size()) << "a station made";
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+// A first line that holds the id alone, its rows from hour 06 on the lines
+// behind it: row 0 is missing (told), the others are read at their hours;
+// where the first row's hour is damaged to 06 (the next row is 06 too),
+// no value goes to another hour. An id of blanks or row digits (" CA",
+// "DC" with a digit behind it, a line cut or pushed under the id) makes no
+// station of them: the line's station is passed over, told.
+TEST_F(MosReadUaTest, UpperAirFormsOfTheFirstLine) {
+    auto row = [](int i) {
+        char b[128];
+        std::snprintf(b, sizeof b, "%02d%03d%02d%02d%02d %03d%02d %02d%02d%02d 50100501", 6 * i, 10 * i, 80 - i,
+                      70 - i, 60 - i, i, i, 10 + i, 20 + i, i);
+        return std::string(b);
+    };
+    auto pad = [](std::string t) {
+        t.resize(36, ' ');
+        return t;
+    };
+    const struct {
+        const char* what;
+        std::string first;       // the first line of DCA and BOS
+        int skip[2];             // rows of DCA and BOS not given on the lines behind it (from row 0)
+        std::string tag0[2];     // the tag of the first row line of each (empty: its own)
+        std::vector<int> gone[2];  // rows missing
+        const char* warned;
+        const char* ids[2] = {"DCA", "BOS"};
+    } cases[] = {
+        {"left id alone, rows from 06", pad("DCA") + "BOS  605040 00105 200408 20707580", {1, 1}, {"", ""}, {{0}, {}},
+         "DCA: its first line holds its id alone and its rows begin at hour 06: the values of hour 00 are taken as "
+         "missing"},
+        {"right id alone, rows from 06", pad("DCA  706050 10010 982720 40010203") + "BOS", {1, 1}, {"", ""},
+         {{}, {0}}, "BOS: its first line holds its id alone and its rows begin at hour 06"},
+        {"right id alone, its first row's hour damaged to 06", pad("DCA  706050 10010 982720 40010203") + "BOS",
+         {1, 0}, {"", "06"}, {{}, {0}}, "BOS: the row in the place of hour 00 is tagged \"06\""},
+        {"a blank for the left id's first letter", pad(" CA00706050 10010 982720 40010203") +
+         "BOS  605040 00105 200408 20707580", {1, 1}, {"", ""}, {{}, {}},
+         "An upper-air station whose id does not read is passed over: \"CA00706050", {"", "BOS"}},
+        {"the left id's last letter lost", pad("DC00706050 10010 982720 40010203") +
+         "BOS  605040 00105 200408 20707580", {1, 1}, {"", ""}, {{}, {}},
+         "An upper-air station whose id does not read is passed over", {"", "BOS"}},
+        {"a digit for the right id's last letter", pad("DCA  706050 10010 982720 40010203") +
+         "BO0  605040 00105 200408 20707580", {1, 1}, {"", ""}, {{}, {}}, "", {"DCA", "BO0"}},
+        {"a blank for the right id's first letter", pad("DCA  706050 10010 982720 40010203") +
+         " OS00605040 00105 200408 20707580", {1, 1}, {"", ""}, {{}, {}},
+         "An upper-air station whose id does not read is passed over", {"DCA", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = std::string("FOUS61 KWNO 121200\nUPPER AIR GUIDANCE\n") + c.first + "\n";
+        for (int line = 0; line < 11; line++) {
+            std::string part[2];
+            for (int n = 0; n < 2; n++) {
+                const int i = line + c.skip[n];
+                if (i >= 11) continue;
+                part[n] = row(i);
+                if (line == 0 && !c.tag0[n].empty()) part[n].replace(0, 2, c.tag0[n]);
+            }
+            if (part[0].empty() && part[1].empty()) continue;
+            text += (part[1].empty() ? part[0] : pad(part[0]) + part[1]) + "\n";
+        }
+        text += "\n";
+        ZOR_reset_all();
+        MESS_set(0, 0xC0);
+        open(temp_file("first.txt", text), MOS_NAM_UA);
+        testing::internal::CaptureStderr();
+        MOSU_report got[2];
+        for (int n = 0; n < 2; n++) {
+            int statnum = n;
+            ASSERT_EQ(MOSU_read(ind, &got[n], 26, &statnum), 0) << n;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.warned[0] != '\0') {
+            EXPECT_NE(err.find(c.warned), std::string::npos) << err;
+        }
+        for (int n = 0; n < 2; n++) {
+            EXPECT_STREQ(got[n].id, c.ids[n]);
+            if (got[n].id[0] == '\0') continue;
+            for (int i = 1; i < 11; i++) {
+                const bool gone = std::count(c.gone[n].begin(), c.gone[n].end(), i) > 0;
+                if (gone) {
+                    EXPECT_EQ(got[n].psl[i], M) << i;
+                    EXPECT_EQ(got[n].prec[i], M) << i;
+                } else {
+                    expect_row(got[n], i,
+                               {10 * i, 80 - i, 70 - i, 60 - i, i, i, 1010 + i, 10 * (20 + i), i, 5500, 10, 5, 1},
+                               got[n].id);
+                }
+            }
+            if (std::count(c.gone[n].begin(), c.gone[n].end(), 0) > 0) {
+                EXPECT_EQ(got[n].psl[0], M);
+            }
+        }
+    }
 }
 
 // A line that begins with SOH ends the product where it stands: the
@@ -645,6 +869,34 @@ TEST_F(MosReadUaTest, UpperAirDamagedGroups) {
             }
             EXPECT_TRUE(same_ua(got[1], want[1]));
         }
+}
+
+// The words of an extended tag line may be separated by tabs: the block
+// is its station's, as with blanks.
+TEST_F(MosReadUaTest, ExtendedTagLineWordsSeparatedByTabs) {
+    open(ZOR_TEST_DATA "/bulletins/ext_mos.txt", MOS_MRFX);
+    MOSM_report want;
+    int n0 = 0;
+    ASSERT_EQ(MOSM_read(ind, &want, 26, &n0), 0);
+    std::string text = zor_test::slurp(ZOR_TEST_DATA "/bulletins/ext_mos.txt");
+    const std::string tag = "KMSP   MRF MOS GUIDANCE";
+    for (const std::string to : {"KMSP\tMRF MOS GUIDANCE", "KMSP \t MRF MOS GUIDANCE"}) {
+        SCOPED_TRACE(to);
+        std::string t = text;
+        t.replace(t.find(tag), tag.size(), to);
+        ZOR_reset_all();
+        MESS_set(0, 0xC0);
+        open(temp_file("tabs.txt", t), MOS_MRFX);
+        testing::internal::CaptureStderr();
+        MOSM_report got;
+        int n = 0;
+        ASSERT_EQ(MOSM_read(ind, &got, 26, &n), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("passed over"), std::string::npos) << err;
+        EXPECT_STREQ(got.id, "KMSP");
+        EXPECT_EQ(std::memcmp(got.t, want.t, sizeof got.t), 0);
+        EXPECT_EQ(std::memcmp(got.max, want.max, sizeof got.max), 0);
+    }
 }
 
 TEST_F(MosReadUaTest, ExtendedRowsDaysAndMissingValues) {

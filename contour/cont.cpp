@@ -566,8 +566,8 @@ float CONT_prompt_intrvl() {
         while (!FLAG_batch()) {
             val = ZOR_promptf("Enter the contour interval: ");
             if (val >= 0 && std::isfinite(val)) break;
-            MESS_print(M_WARN, "%g is no contour interval: answer with an interval above 0, or 0 (or an empty "
-                       "line) to have it computed from the data\n", static_cast<double>(val));
+            MESS_print(M_WARN, "%.*s is no contour interval: answer with an interval above 0, or 0 (or an empty "
+                       "line) to have it computed from the data\n", 40, ZOR_prompt_answer());
         }
     } else if (const char* text = RES_get("con_interval"); text != nullptr) {
         // A value that is no number reads as 0: said, rather than taken

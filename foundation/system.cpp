@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +24,13 @@
 static struct timeval start_tv = {0, 0};
 // The failure status the program ends with instead of 0.
 static int kept_status = 0;
+// The answer the last number prompt took, as typed.
+static std::string number_answer;
 
 void ZOR_reset_module() {
     start_tv = {0, 0};
     kept_status = 0;
+    number_answer.clear();
 }
 
 // Reads one whole line and removes its line break. A line longer than any
@@ -151,27 +155,73 @@ static bool starts_number(const char* line) {
     if (*line == '.') line++;
     return *line >= '0' && *line <= '9';
 }
-static bool scan_number(const char* line, float* v) { return starts_number(line) && sscanf(line, "%f", v) == 1; }
-static bool scan_number(const char* line, int* v) { return starts_number(line) && sscanf(line, "%d", v) == 1; }
+
+// What an answer holds: a number of the type, none, or a number the type
+// cannot hold (too large, or too small to be told from 0).
+enum class Scan { number, none, too_large, too_small };
+
+static Scan scan_number(const char* line, float* v) {
+    if (!starts_number(line)) return Scan::none;
+    errno = 0;
+    char* end = nullptr;
+    const float f = std::strtof(line, &end);
+    if (end == line) return Scan::none;
+    if (!std::isfinite(f) || (errno == ERANGE && std::fabs(f) >= 1.0f)) return Scan::too_large;
+    if (errno == ERANGE) return Scan::too_small;
+    *v = f;
+    return Scan::number;
+}
+static Scan scan_number(const char* line, int* v) {
+    if (!starts_number(line)) return Scan::none;
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(line, &end, 10);
+    if (end == line) return Scan::none;
+    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return Scan::too_large;
+    *v = (int)n;
+    return Scan::number;
+}
+
+// The answer without the blanks around it, as a message quotes it.
+static std::string trimmed(const std::string& line) {
+    const size_t b = line.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return line.substr(b, line.find_last_not_of(" \t") - b + 1);
+}
 
 // Prompts until the answer is a command (run, then asked again), blank (0)
-// or starts with a number; any other answer is told of and asked again.
+// or starts with a number the type holds; any other answer is told of,
+// quoted as typed, and asked again.
 template <typename T>
 static T prompt_number(const char* prompt) {
     for (;;) {
         if (prompt) MESS_print(M_PRINT, "%s", prompt);
         std::string line = read_line();
         if (ZOR_set_command(line.c_str()) == 1) continue;
+        number_answer = trimmed(line);
         if (string_is_blank(line.c_str())) return 0;
         T v;
-        if (scan_number(line.c_str(), &v)) return v;
-        MESS_print(M_WARN, "Not a number: %.*s; answer with a number\n", 40, line.c_str());
+        switch (scan_number(line.c_str(), &v)) {
+            case Scan::number: return v;
+            case Scan::too_large:
+                MESS_print(M_WARN, "Number too large: %.*s; answer with a smaller number\n", 40, number_answer.c_str());
+                break;
+            case Scan::too_small:
+                MESS_print(M_WARN, "Number too small to be told from 0: %.*s; answer with 0 or a larger number\n", 40,
+                           number_answer.c_str());
+                break;
+            case Scan::none:
+                MESS_print(M_WARN, "Not a number: %.*s; answer with a number\n", 40, number_answer.c_str());
+                break;
+        }
     }
 }
 
 float ZOR_promptf(const char* prompt) { return prompt_number<float>(prompt); }
 
 int ZOR_promptd(const char* prompt) { return prompt_number<int>(prompt); }
+
+const char* ZOR_prompt_answer() { return number_answer.c_str(); }
 
 namespace {
 ZOR_exit_fn exit_hook = nullptr;

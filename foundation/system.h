@@ -22,6 +22,10 @@ char* ZOR_promptw(const char* prompt, char* str, int size);
 char* ZOR_promptl(const char* prompt, char* str);
 float ZOR_promptf(const char* prompt);
 int ZOR_promptd(const char* prompt);
+// The answer the last ZOR_promptf or ZOR_promptd took, as typed (without
+// the blanks around it), for a message that refuses the number to quote;
+// empty for a blank answer.
+const char* ZOR_prompt_answer();
 int ZOR_set_command(const char* string);
 // Ends the program with `status`; a status of 0 becomes the failure status
 // kept by ZOR_set_status, so that a run in which an output could not be

@@ -311,6 +311,60 @@ float UNIT_cvt(float value, const char* iunit, const char* ounit) {
     return apply(value, ip.factor, op.factor, scale, offset);
 }
 
+int UNIT_converts(const char* iunit, const char* ounit) {
+    std::string icopy = iunit != nullptr ? iunit : "";
+    std::string ocopy = ounit != nullptr ? ounit : "";
+    replace_all(icopy, '_', ' ');
+    replace_all(ocopy, '_', ' ');
+    if (same(icopy, ocopy) || ocopy.empty()) return 1;
+    Prefix ip = read_prefix(icopy), op = read_prefix(ocopy);
+    if (!std::isfinite(ip.factor) || !std::isfinite(op.factor) || op.factor == 0.0f) return 0;
+    replace_all(ip.name, ' ', '_');
+    replace_all(op.name, ' ', '_');
+    if (same(ip.name, op.name)) return 1;
+    std::string text, path;
+    if (!read_rules(text, path)) return -1;
+    float scale = 1.0f, offset = 0.0f;
+    return find_rule(text, ip.name, op.name, &scale, &offset) ? 1 : 0;
+}
+
+int UNIT_spell(const char* unit, char* out) {
+    if (out == nullptr) return 0;
+    const std::string text = unit != nullptr ? unit : "";
+    std::string spelt = text;
+    const Prefix p = read_prefix(text);
+    std::string name = p.name;
+    replace_all(name, '_', ' ');
+    std::string rules, path;
+    if (!name.empty() && read_rules(rules, path)) {
+        // The first word of a rule (an input or output name) that names the
+        // unit gives its letters; blanks and underscores stay the text's.
+        size_t pos = 0;
+        for (;;) {
+            std::string w = next_word(rules, pos);
+            if (w.empty()) break;
+            if (w[0] == '#') {
+                while (pos < rules.size() && rules[pos] != '\n' && rules[pos] != '\r') pos++;
+                continue;
+            }
+            std::string w2 = next_word(rules, pos);
+            next_word(rules, pos);
+            bool found = false;
+            for (std::string word : {w, w2}) {
+                replace_all(word, '_', ' ');
+                if (!same(word, name)) continue;
+                for (size_t i = 0; i < word.size(); i++)
+                    if (word[i] != ' ') spelt[p.used + i] = word[i];
+                found = true;
+                break;
+            }
+            if (found) break;
+        }
+    }
+    copy_field(out, spelt, UNIT_LEN, "Unit text");
+    return 0;
+}
+
 int UNIT_scale(const char* in, float scale, const char* mstr, char* out) {
     if (out == nullptr) return 0;
     std::string text = in != nullptr ? in : "";

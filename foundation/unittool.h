@@ -19,6 +19,16 @@
 // with a warning, when the rule file cannot be opened or no prefix or rule
 // relates the two units.
 float UNIT_cvt(float value, const char* iunit, const char* ounit);
+// Whether a value in iunit converts to ounit, as UNIT_cvt would convert
+// it, without a message: 1 it does (equal units, an empty ounit, the
+// prefixes alone or a rule of the rule file), 0 nothing relates them, -1
+// the rule file cannot be opened.
+int UNIT_converts(const char* iunit, const char* ounit);
+// Writes into out (UNIT_LEN bytes) the unit text `unit` with its name
+// spelt as the rule file spells it ("c" gives "C", "100 pa" "100 Pa",
+// "KNT" "knt"); the text as it is where the file does not name it or
+// cannot be opened. Returns 0.
+int UNIT_spell(const char* unit, char* out);
 // Writes into out (UNIT_LEN bytes) the unit text of `in` multiplied by
 // scale, followed by mstr ("%.0e %s%s"). Returns 0; -1 (with a warning,
 // out empty) when the text does not fit, rather than a cut unit.

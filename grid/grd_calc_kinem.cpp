@@ -12,6 +12,7 @@
 #include "foundation/mess.h"
 #include "grid/grd_calc_internal.h"
 #include "grid/grd_tool.h"
+#include "variables/var_tool.h"
 
 namespace {
 
@@ -128,7 +129,11 @@ int GRD_calc_kinem(GRD_calc_call& c) {
         case GRD_OP_CONV:
         case GRD_OP_DIVERG: {
             const bool div = c.func->op == GRD_OP_DIVERG;
-            if (own_label(c)) GRD_make_devtype(o, s != nullptr ? s : u, div ? "Divergence" : "Convergence");
+            // Of the wind alone, named by the wind; of a scalar carried by
+            // the wind, by the scalar.
+            const char* word = div ? "Divergence" : "Convergence";
+            if (own_label(c) && s != nullptr) GRD_make_devtype(o, s, word);
+            if (own_label(c) && s == nullptr) GRD_make_vectype(o, word, u, v);
             r = GRD_converge(u, v, s, o);
             if (r == 0 && div) GRD_scale(o, -1.0f);
             break;
@@ -137,18 +142,21 @@ int GRD_calc_kinem(GRD_calc_call& c) {
             if (own_label(c)) GRD_make_devtype(o, s, "Convergence");
             r = GRD_converge(u, v, s, o);
             break;
-        // Labelled by their own variable and units (by the preparation).
-        case GRD_OP_RVORT: r = GRD_vorticity(u, v, o); break;
-        case GRD_OP_AVORT:
+        // Their own variable's name, of the wind they came from.
+        case GRD_OP_RVORT:
+        case GRD_OP_AVORT: {
+            char name[VAR_LABEL_LEN] = "";
+            if (own_label(c)) GRD_make_vectype(o, VAR_str(name, o->var, ""), u, v);
             r = GRD_vorticity(u, v, o);
-            if (r == 0) GRD_coriolis(o, "add");
+            if (r == 0 && c.func->op == GRD_OP_AVORT) GRD_coriolis(o, "add");
             break;
+        }
         case GRD_OP_DEF1:
-            if (own_label(c)) GRD_make_devtype(o, u, "Stretching Deformation");
+            if (own_label(c)) GRD_make_vectype(o, "Stretching Deformation", u, v);
             r = GRD_deformation1(u, v, o);
             break;
         case GRD_OP_DEF2:
-            if (own_label(c)) GRD_make_devtype(o, u, "Shearing Deformation");
+            if (own_label(c)) GRD_make_vectype(o, "Shearing Deformation", u, v);
             r = GRD_deformation2(u, v, o);
             break;
         case GRD_OP_ADV:

@@ -105,7 +105,7 @@ int GRD_calc_wind(GRD_calc_call& c) {
         case GRD_OP_SPEED:
         case GRD_OP_SPD:
             if (!to_units(c, 1, "m/s") || !to_units(c, 2, "m/s")) return 0;
-            if (c.func->op == GRD_OP_SPD && own && c.grid(1) != nullptr) GRD_make_devtype(o, c.grid(1), "Speed");
+            if (c.func->op == GRD_OP_SPD && own && c.grid(1) != nullptr) GRD_make_vectype(o, "Speed", c.grid(1), c.grid(2));
             walk_uv(c, [](float u, float v) { return keep(std::sqrt((double)u * u + (double)v * v)); });
             break;
         case GRD_OP_WDIR:
@@ -150,7 +150,8 @@ int GRD_calc_wind(GRD_calc_call& c) {
             break;
         }
         case GRD_OP_VDIFF: {
-            if (own && c.grid(1) != nullptr) GRD_make_devtype(o, c.grid(1), "Vector Diff");
+            if (own && c.grid(1) != nullptr)
+                GRD_make_vectype(o, "Vector Diff", c.grid(1), c.grid(2), c.grid(3), c.grid(4));
             float *ox = c.ptr[0], *oy = c.ptr[1];
             for (size_t i = 0; i < c.points(); i++) {
                 const float ua = at(c, 1, i), va = at(c, 2, i), ub = at(c, 3, i), vb = at(c, 4, i);

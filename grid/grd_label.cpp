@@ -1,6 +1,7 @@
 // Grid requests: request strings after file names, matching a grid to a
 // request; grid descriptions built from their identity, and the printed
 // identity lines of a grid.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "grid/grd_tool_internal.h"
 #include "grid/grd_tool.h"
 #include "map/region.h"
+#include "variables/plt_labl.h"
 #include "variables/var_tool.h"
 
 namespace {
@@ -234,6 +236,45 @@ int GRD_make_devtype(GRD_report* ogrid, GRD_report* igrid, const char* str) {
     char label[VAR_LABEL_LEN] = "";
     VAR_make_devtype(ogrid->time, ogrid->ltype, ogrid->level, part.c_str(), ogrid->units, label);
     GRD_fit_info(ogrid, label, "GRD_make_devtype");
+    return 0;
+}
+
+namespace {
+
+// "the 500 mb wind", "the surface wind": the vector of the components u and
+// v, after its level words (a leading capital made small where the words
+// are no abbreviation) when labels carry levels.
+std::string vector_phrase(const GRD_report* u, const GRD_report* v, bool with_level) {
+    char name[VAR_LABEL_LEN] = "";
+    VAR_vector_name(name, u->var, v != nullptr ? v->var : 0);
+    std::string lev;
+    if (with_level) {
+        char words[VAR_LABEL_LEN] = "";
+        VAR_make_datalevel(0, u->ltype, u->level, words);
+        lev = words;
+        if (lev.size() > 1 && std::isupper((unsigned char)lev[0]) && std::islower((unsigned char)lev[1]))
+            lev[0] = (char)std::tolower((unsigned char)lev[0]);
+    }
+    return "the " + (lev.empty() ? "" : lev + " ") + name;
+}
+
+}  // namespace
+
+int GRD_make_vectype(GRD_report* ogrid, const char* str, const GRD_report* u, const GRD_report* v,
+                     const GRD_report* u2, const GRD_report* v2) {
+    if (ogrid == nullptr || u == nullptr) return 0;
+    const int lt = PLT_get_label_type();
+    const bool levels = lt >= -1 && lt <= 1;
+    std::string label;
+    if (levels) {
+        char words[VAR_LABEL_LEN] = "";
+        VAR_make_datalevel(ogrid->time, 0, 0, words);
+        label = words;
+    }
+    label += std::string(str != nullptr ? str : "") + " of " + vector_phrase(u, v, levels);
+    if (u2 != nullptr) label += " and " + vector_phrase(u2, v2, levels);
+    label += std::string(" (") + ogrid->units + ")";
+    GRD_fit_info(ogrid, label.c_str(), "GRD_make_vectype");
     return 0;
 }
 

@@ -52,6 +52,13 @@ int GRD_test(GRD_report* grid, VAR_data* params, int type);
 int GRD_set_params(VAR_data* params, int time, int ltype, int level, int var);
 int GRD_make_datatype(GRD_report* grid);
 int GRD_make_devtype(GRD_report* ogrid, GRD_report* igrid, const char* str);
+// Describes ogrid as `str` (a function's name, "Divergence") of the
+// vector whose components are the grids u and v, and of the vector u2, v2
+// when they are given: "Divergence of the 500 mb wind (1e-05 /s)", "Vector
+// Diff of the 500 mb wind and the 850 mb wind (m/s)". The time words lead
+// and each vector names its level where labels carry them. Returns 0.
+int GRD_make_vectype(GRD_report* ogrid, const char* str, const GRD_report* u, const GRD_report* v,
+                     const GRD_report* u2 = nullptr, const GRD_report* v2 = nullptr);
 int GRD_print_info(int level, GRD_report* grid, int type);
 int GRD_print(int level, GRD_report* grid);
 

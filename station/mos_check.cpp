@@ -705,6 +705,18 @@ int MOS_item_has_text(int item) {
     return found ? 1 : 0;
 }
 
+int MOS_item_has_value(int item) {
+    const int kind = current_kind();
+    if (!st.checked || !station_table() || MOS_open_file(nullptr) != 1) {
+        MOS_close_file();
+        return 1;
+    }
+    VAR_data var = *VAR_get_var(item);
+    const bool found = any_hour(kind, var, [](bool got, const RAW_data& v) { return got || speed_only(v); });
+    MOS_close_file();
+    return found ? 1 : 0;
+}
+
 int MOS_item_has_wind(int item) {
     const int kind = current_kind();
     if (!st.checked || !station_table() || MOS_open_file(nullptr) != 1) {

@@ -1075,6 +1075,24 @@ int MOS_has_var(int kind, const VAR_data* var) {
     }
 }
 
+const char* MOS_var_unit(int kind, const VAR_data* var) {
+    switch (kind) {
+        case MOS_KIND_SURFACE: {
+            const SurfaceVar* sv = surface_var(var);
+            return sv != nullptr ? sv->unit : nullptr;
+        }
+        case MOS_KIND_UPPER_AIR: {
+            const UpperVar* uv = upper_var(var);
+            return uv != nullptr ? uv->unit : nullptr;
+        }
+        case MOS_KIND_EXTENDED: {
+            const ExtendedVar* ev = extended_var(var);
+            return ev != nullptr ? ev->unit : nullptr;
+        }
+        default: return nullptr;
+    }
+}
+
 bool mos_plt::extremes_off_cycle(int kind, const VAR_data* var) {
     if (kind != MOS_KIND_SURFACE || var == nullptr) return false;
     const int cycle = mos_plt::file_date.hour;

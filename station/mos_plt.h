@@ -27,6 +27,10 @@ int MOSM_get_data(MOSM_report* report, VAR_data* var, RAW_data* data);
 // length.
 int MOS_has_var(int kind, const VAR_data* var);
 int MOS_var_names(int kind, char* out, int size);
+// The units the data of a report kind give the item's variable in ("F",
+// "knt" for a wind's speed); empty for codes and texts, NULL for a
+// variable the kind does not offer.
+const char* MOS_var_unit(int kind, const VAR_data* var);
 
 // Exit statuses of the MOS plotting program.
 enum {
@@ -129,6 +133,11 @@ int MOS_item_has_text(int i);
 // with or without its direction) at some forecast hour of the bulletin's
 // columns: 1, or 0; 1 when the file was not checked.
 int MOS_item_has_wind(int i);
+// Whether a plotted station of the file gives item i anything (a value,
+// a text or a wind's speed) at some forecast hour of the bulletin's
+// columns: 1, or 0 when the bulletin lacks it; 1 when the file was not
+// checked.
+int MOS_item_has_value(int i);
 // The first function of the variable table that the grid calculator
 // computes from an operand drawn as station values (which leaves its grid
 // empty); -1 when there is none.

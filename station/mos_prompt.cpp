@@ -18,6 +18,7 @@
 #include "foundation/resrc.h"
 #include "foundation/system.h"
 #include "foundation/tools.h"
+#include "foundation/unittool.h"
 #include "foundation/zmenu.h"
 #include "foundation/zstring.h"
 #include "bulletins/mos_model.h"
@@ -210,6 +211,24 @@ int unknown_variable(int kind) {
     return -1;
 }
 
+// The first item whose units its variable's values do not convert to,
+// after a message naming both units; -1 when every one converts. A rule
+// file that cannot be opened is told where values are converted.
+int unconverted_units(int kind) {
+    for (int i = 0; i < VAR_get_num(); i++) {
+        if (!VAR_is_REG(i) && !VAR_is_SUBREG(i)) continue;
+        const VAR_data* var = VAR_get_var(i);
+        const char* from = MOS_var_unit(kind, var);
+        if (var->units[0] == '\0' || from == nullptr || from[0] == '\0' || UNIT_converts(from, var->units) != 0)
+            continue;
+        MESS_print(M_ERROR, "MOS_prompt_variable: the item %s of \"%s\" asks for its values in %s, and the MOS "
+                   "data give %s in %s, which the unit table (units.lup) does not convert to %s\n",
+                   VAR_get_name(i), MOS_get_variable(), var->units, VAR_get_name(i), from, var->units);
+        return i;
+    }
+    return -1;
+}
+
 // The report kind of the current model; surface when the code names none.
 int current_kind() {
     const MOS_model* m = MOS_model_of_code(FLAG_get(FL_in_kind));
@@ -321,22 +340,25 @@ int undrawable_item() {
         // A marker that is named but not known draws nothing in its place.
         if (unknown_marker(i)) return i;
         // A constant text, a marker, a line or a bar of the format draws
-        // whatever the values are; otherwise the kind needs its values.
+        // whatever the values are; otherwise the kind needs its values. A
+        // variable the bulletin gives nothing of is told as missing by the
+        // check of the values, whatever kind asked for it.
         if (mark_has_figure(i)) continue;
-        if (type >= VT_WBARB && type <= VT_VBARB && MOS_item_has_wind(i) == 0) {
+        const auto lacks = [i](int (*has)(int)) { return has(i) == 0 && MOS_item_has_value(i) != 0; };
+        if (type >= VT_WBARB && type <= VT_VBARB && lacks(MOS_item_has_wind)) {
             MESS_print(M_ERROR, "MOS_prompt_variable: the item %s::%s of \"%s\" draws a wind's direction and speed "
                        "at each station, and %s gives no wind; the stations' winds are drawn by wind::%s\n",
                        name, VAR_print_type(type), MOS_get_variable(), name, VAR_print_type(type));
             return i;
         }
-        if ((type == VT_TEXT || type == VT_SYMB) && MOS_item_has_text(i) == 0) {
+        if ((type == VT_TEXT || type == VT_SYMB) && lacks(MOS_item_has_text)) {
             MESS_print(M_ERROR, "MOS_prompt_variable: the item %s::%s of \"%s\" draws %s at each station, and %s "
                        "gives numbers only: plot them with %s::value\n",
                        name, VAR_print_type(type), MOS_get_variable(),
                        type == VT_TEXT ? "the station's text" : "the weather symbol its text names", name, name);
             return i;
         }
-        if (type == VT_MARK && MOS_item_has_text(i) == 0) {
+        if (type == VT_MARK && lacks(MOS_item_has_text)) {
             MESS_print(M_ERROR, "MOS_prompt_variable: the item %s::mark of \"%s\" draws at each station the marker "
                        "that its format names, and none is named: give one with mk=, as in %s::mark:mk=crcl (dot, "
                        "pnt, plus, star, crcl, x, sqr, tri, itri)\n",
@@ -365,6 +387,7 @@ int take_variable() {
                    VAR_get_name(bad), names);
         return MOS_EXIT_VARIABLE;
     }
+    if (unconverted_units(kind) >= 0) return MOS_EXIT_VARIABLE;
     const int f = MOS_station_function();
     if (f >= 0) {
         VAR_data fn = *VAR_get_var(f);

@@ -12,6 +12,7 @@
 #include "foundation/flag.h"
 #include "foundation/mess.h"
 #include "foundation/tools.h"
+#include "foundation/unittool.h"
 #include "foundation/zstring.h"
 #include "variables/var_tool.h"
 #include "variables/var_tool_internal.h"
@@ -571,8 +572,15 @@ const char* VAR_print_type(int type) {
 }
 
 int VAR_dec_units(const char* str, VAR_data* data) {
-    if (str != nullptr && str[0] != '\0' && data != nullptr)
-        VAR_copy_field(data->units, str, sizeof data->units, "units");
+    if (str == nullptr || str[0] == '\0' || data == nullptr) return 0;
+    // Units are kept as the unit table spells them ("c" as "C"), so that
+    // labels and files name them as the table does.
+    char spelt[UNIT_LEN];
+    if (std::strlen(str) < sizeof spelt) {
+        UNIT_spell(str, spelt);
+        str = spelt;
+    }
+    VAR_copy_field(data->units, str, sizeof data->units, "units");
     return 0;
 }
 

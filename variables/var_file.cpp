@@ -375,6 +375,43 @@ char* VAR_abbr(char* str, int variable) {
     return str;
 }
 
+namespace {
+
+// The description of variable code `code`; empty when the list has none.
+std::string description(int code) {
+    const int i = find_var_code(code % 1000);
+    return i >= 0 ? std::string(vf.var_list[i].name) : std::string();
+}
+
+// The vector a component's description names: "wind" of "u-component of
+// wind", "Momentum flux" of "Momentum flux, u-component" (c is 'u' or
+// 'v'); empty when the description names no component.
+std::string component_of(const std::string& desc, char c) {
+    const std::string pre = std::string(1, c) + "-component of ";
+    const std::string post = std::string(", ") + c + "-component";
+    if (desc.size() > pre.size() && strnicmp(desc.c_str(), pre.c_str(), pre.size()) == 0)
+        return desc.substr(pre.size());
+    if (desc.size() > post.size() && stricmp(desc.c_str() + desc.size() - post.size(), post.c_str()) == 0)
+        return desc.substr(0, desc.size() - post.size());
+    return "";
+}
+
+}  // namespace
+
+char* VAR_vector_name(char* str, int ucode, int vcode) {
+    if (str == nullptr) return nullptr;
+    ensure_list();
+    const std::string u = description(ucode), v = description(vcode);
+    const std::string uname = component_of(u, 'u'), vname = component_of(v, 'v');
+    std::string name = "vector";
+    if (!uname.empty() && stricmp(uname.c_str(), vname.c_str()) == 0)
+        name = uname;
+    else if (!u.empty() && !v.empty())
+        name = "vector of " + u + " and " + v;
+    VAR_copy_field(str, name.c_str(), VAR_LABEL_LEN, nullptr);
+    return str;
+}
+
 char* VAR_model(char* str, int rmod) {
     if (str == nullptr) return nullptr;
     int source = -1, model = rmod;

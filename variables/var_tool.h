@@ -134,6 +134,12 @@ int VAR_search_var_num(const char* str);
 char* VAR_str(char* str, int variable, const char* units);
 // str holds VAR_ABBR_LEN bytes.
 char* VAR_abbr(char* str, int variable);
+// The name of the vector whose components have the variable codes ucode
+// and vcode, from their descriptions (VAR_LABEL_LEN bytes): "wind" for
+// the u- and v-components of wind, "Momentum flux" for its two
+// components; "vector of A and B" where the two name no common vector,
+// "vector" where a code has no description.
+char* VAR_vector_name(char* str, int ucode, int vcode);
 // str holds VAR_MODEL_LEN bytes.
 char* VAR_model(char* str, int rmod);
 // str holds VAR_SOURCE_LEN bytes.

@@ -19,6 +19,8 @@
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
 
 namespace {
 class System : public ::testing::Test {
@@ -184,6 +186,26 @@ TEST_F(System, NumberPrompts) {
     CaptureStdout();
     EXPECT_FLOAT_EQ(ZOR_promptf("N: "), 0.5f);
     EXPECT_EQ(GetCapturedStdout(), "N: N: N: N: ");
+    // A number the type cannot hold is asked again, quoted as typed; the
+    // answer taken is kept as typed for a caller that refuses it.
+    const struct {
+        const char* line;
+        bool whole;  // an int prompt, else a float one
+        const char* told;
+    } big[] = {{"1e400", false, "Number too large: 1e400;"},
+               {"-1E39", false, "Number too large: -1E39;"},
+               {"1e-50", false, "Number too small to be told from 0: 1e-50;"},
+               {"99999999999", true, "Number too large: 99999999999;"},
+               {"-2147483649", true, "Number too large: -2147483649;"}};
+    for (const auto& c : big) {
+        input((std::string(c.line) + "\n -7.50 \n").c_str());
+        CaptureStderr();
+        const float got = c.whole ? (float)ZOR_promptd("") : ZOR_promptf("");
+        const std::string err = GetCapturedStderr();
+        EXPECT_FLOAT_EQ(got, c.whole ? -7.0f : -7.5f) << c.line;
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+        EXPECT_STREQ(ZOR_prompt_answer(), "-7.50") << c.line;
+    }
 }
 
 TEST_F(System, ExitWordEndsWithZero) {

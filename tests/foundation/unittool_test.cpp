@@ -136,6 +136,44 @@ TEST_F(UnitTest, UnrelatedPairWarnsAndGivesMissing) {
     EXPECT_EQ(UNIT_cvt(1, "m", "0 m"), -9999.0f);
 }
 
+// Whether a pair converts is what UNIT_cvt does with it, told without a
+// message; a unit is spelt as the rule file spells its name.
+TEST_F(UnitTest, KnowsWhatConvertsAndSpellsUnitsAsTheTable) {
+    use_installed_rules();
+    const struct {
+        const char* in;
+        const char* out;
+    } pairs[] = {{"F", "c"}, {"F", "Q"}, {"K", "m/s"}, {"", "m"}, {"m", ""}, {"100 Pa", "pa"},
+                 {"m", "0 m"}, {"in_hg", "MB"}, {"knt", "MPH"}, {"dF", "C"}};
+    for (const auto& p : pairs) {
+        CaptureStderr();
+        const int says = UNIT_converts(p.in, p.out);
+        EXPECT_EQ(GetCapturedStderr(), "") << p.in << " -> " << p.out;
+        CaptureStderr();
+        const bool does = UNIT_cvt(1, p.in, p.out) != -9999.0f;
+        GetCapturedStderr();
+        EXPECT_EQ(says, does ? 1 : 0) << p.in << " -> " << p.out;
+    }
+    const std::pair<const char*, const char*> spelt[] = {
+        {"c", "C"},           {"f", "F"},         {"k", "K"},       {"KNT", "knt"},  {"100 pa", "100 Pa"},
+        {"in hg", "in Hg"},   {"in_hg", "in_Hg"}, {"-k", "-K"},     {"Q", "Q"},      {"10^-5 /s", "10^-5 /s"},
+        {"", ""},             {"HPA", "hPa"},     {"Mb", "mb"},
+    };
+    for (const auto& [in, want] : spelt) {
+        char out[UNIT_LEN] = "junk";
+        EXPECT_EQ(UNIT_spell(in, out), 0);
+        EXPECT_STREQ(out, want) << in;
+    }
+    // Without a rule file, units are kept as they are and nothing is known
+    // to convert but by the prefixes.
+    RES_put("file_path", dir_.c_str());
+    char out[UNIT_LEN] = "";
+    UNIT_spell("c", out);
+    EXPECT_STREQ(out, "c");
+    EXPECT_EQ(UNIT_converts("F", "C"), -1);
+    EXPECT_EQ(UNIT_converts("100 Pa", "Pa"), 1);
+}
+
 // Comments, offset-only and scale-only rules, and words far longer than any
 // unit name in an odd rule file.
 TEST_F(UnitTest, ReadsRuleFileFormat) {

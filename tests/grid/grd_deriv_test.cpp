@@ -15,6 +15,7 @@
 
 #include "grid/grd_calc_internal.h"
 #include "map/maptran.h"
+#include "variables/plt_labl.h"
 #include "tests/common/grid_fixture.h"
 
 using testing::internal::CaptureStderr;
@@ -495,10 +496,7 @@ TEST_F(Deriv, UnitsDescriptionsAndSigns) {
     GRD_report* tt = on(d, [](int i, int j) { return (float)(280 + i - j); }, "K", "t");
     for (const auto& [func, ops, word] :
          {std::tuple{"vconv", std::vector<Opd>{G(u), G(v), G(tt)}, "Temperature Convergence"},
-          {"def1", {G(u), G(v)}, "u-component of wind Stretching Deformation"},
-          {"def2", {G(u), G(v)}, "u-component of wind Shearing Deformation"},
-          {"rvort", {G(u), G(v)}, "Relative vorticity (1e-05 /s)"},
-          {"avort", {G(u), G(v)}, "Absolute vorticity (1e-05 /s)"}}) {
+          {"conv", {G(u), G(v), G(tt)}, "Temperature Convergence"}}) {
         GRD_report* k = run(func, ops);
         ASSERT_NE(k, nullptr) << func;
         EXPECT_NE(std::string(k->info).find(word), std::string::npos) << k->info;
@@ -555,6 +553,58 @@ TEST_F(Deriv, UnitsDescriptionsAndSigns) {
         const std::string info = k->info, tail = std::string(" (") + units + ")";
         EXPECT_EQ(info.substr(info.size() - std::min(info.size(), tail.size())), tail) << info;
     }
+}
+
+// A result of a vector is named by its function and the vector: the
+// wind of the components' level, not the u component.
+TEST_F(Deriv, VectorResultsNameTheirVector) {
+    const Domain d = lat_lon(40, 1, 1, 6, 5);
+    auto grid = [&](const char* abbr, int ltype, int level, const char* units = "m/s") {
+        GRD_report* g = on(d, [](int i, int j) { return (float)(i * 0.5 - j + (i * j) % 3); }, units, abbr);
+        g->ltype = ltype;
+        g->level = level;
+        return g;
+    };
+    GRD_report* u = grid("uwnd", 100, 500);
+    GRD_report* v = grid("vwnd", 100, 500);
+    GRD_report* us = grid("uwnd", 1, 0);
+    GRD_report* vs = grid("vwnd", 1, 0);
+    GRD_report* u8 = grid("uwnd", 100, 850);
+    GRD_report* v8 = grid("vwnd", 100, 850);
+    GRD_report* tu = grid("t", 100, 500);
+    const struct {
+        const char* word;
+        std::vector<Opd> ops;
+        int label_type;
+        const char* info;
+    } cases[] = {
+        {"diverg", {G(u), G(v)}, 0, "Divergence of the 500 mb wind (1e-05 /s)"},
+        {"diverg", {G(us), G(vs)}, 0, "Divergence of the surface wind (1e-05 /s)"},
+        {"conv", {G(u), G(v)}, 0, "Convergence of the 500 mb wind (1e-05 /s)"},
+        {"rvort", {G(u), G(v)}, 0, "Relative vorticity of the 500 mb wind (1e-05 /s)"},
+        {"avort", {G(us), G(vs)}, 0, "Absolute vorticity of the surface wind (1e-05 /s)"},
+        {"def1", {G(u), G(v)}, 0, "Stretching Deformation of the 500 mb wind (1e-05 /s)"},
+        {"def2", {G(u), G(v)}, 0, "Shearing Deformation of the 500 mb wind (1e-05 /s)"},
+        {"spd", {G(u), G(v)}, 0, "Speed of the 500 mb wind (m/s)"},
+        {"vdiff", {G(u), G(v), G(u8), G(v8)}, 0, "Vector Diff of the 500 mb wind and the 850 mb wind (m/s)"},
+        // Labels without levels name the vector alone; two grids that are
+        // no components of one vector are both named.
+        {"diverg", {G(u), G(v)}, -2, "Divergence of the wind (1e-05 /s)"},
+        {"diverg", {G(tu), G(v)}, 0, "Divergence of the 500 mb vector of Temperature and v-component of wind (1e-05 /s)"},
+    };
+    for (const auto& c : cases) {
+        PLT_set_label_type(c.label_type);
+        GRD_report* o = run(c.word, c.ops);
+        ASSERT_NE(o, nullptr) << c.word;
+        EXPECT_STREQ(o->info, c.info) << c.word;
+    }
+    PLT_set_label_type(0);
+    // The time words of the output's period lead.
+    GRD_report* o = empty();
+    o->time = 3006012;
+    o = run("diverg", {G(u), G(v)}, nullptr, o);
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->info, "6 hour avg Divergence of the 500 mb wind (1e-05 /s)");
 }
 
 TEST_F(Deriv, CoriolisGeostrophicWindAndQVector) {

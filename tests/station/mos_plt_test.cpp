@@ -1998,8 +1998,8 @@ TEST_F(Program, OwnFilesAreReplaced) {
     EXPECT_EQ(written, 2u) << all;
 }
 
-// At the interval prompt an answer that is no number, or one below 0, is
-// told why and asked again; a session that ends there, its input ended or
+// At the interval prompt an answer that is no number, one below 0 or one
+// too large for a number is told why, quoted as typed, and asked again; a session that ends there, its input ended or
 // "exit" typed, leaves no cut page behind.
 TEST_F(Program, IntervalPromptAndASessionEndedThere) {
     const struct {
@@ -2008,7 +2008,8 @@ TEST_F(Program, IntervalPromptAndASessionEndedThere) {
         bool page;
         std::vector<std::string> said;
     } cases[] = {
-        {"abc\n-5\n5\n", 0, true, {"Not a number: abc; answer with a number", "-5 is no contour interval"}},
+        {"abc\n-5.0\n1e400\n5\n", 0, true,
+         {"Not a number: abc; answer with a number", "-5.0 is no contour interval", "Number too large: 1e400;"}},
         {"abc\n", 1, false, {"End of standard input", "Unable to write " + dir + "/t.meta: not written whole"}},
         {"exit\n", 0, false, {"Unable to write " + dir + "/t.meta: not written whole"}},
     };

@@ -632,6 +632,54 @@ TEST(ZormosNothingDrawn, ItemsFunctionsAndFramesEndWithAStatus) {
     fs::remove_all(dir);
 }
 
+// What a run says names what it computed and what went wrong: a unit
+// that does not convert is the item's fault, not missing data; a variable
+// the bulletin gives nothing of (no weather in a dry bulletin) is one
+// absence whatever kind of item asks for it; labels name converted units
+// as the unit table spells them and a vector's result by its vector.
+TEST(ZormosNothingDrawn, LabelsAndMessagesSayWhatWasComputed) {
+    const std::string dir = zor_test::make_temp_dir("zormos_labels_");
+    ASSERT_FALSE(dir.empty());
+    const std::string sample = ZOR_SOURCE_DIR "/data/sample/26121000.mos";
+    const std::string dry = ZOR_TEST_DATA "/station/mav_dry.txt";
+    const std::string absent = "No station plotted from " + dry + " has a value of wx at the forecast time h24; it "
+                               "has none at any forecast hour";
+    const struct {
+        std::string file, va;
+        int status;
+        std::vector<std::string> said, unsaid;
+    } cases[] = {
+        {sample, "temp:Q:value", 15,
+         {"the item temp of \"temp:Q:value\" asks for its values in Q, and the MOS data give temp in F, which the "
+          "unit table (units.lup) does not convert to Q"},
+         {"No station plotted", "No conversion"}},
+        {sample, "wind:mps:wbarb", 15, {"give wind in knt, which the unit table (units.lup) does not convert to mps"}},
+        {sample, "temp:c:value,diverg(uwnd::cf,vwnd::cf)", 0,
+         {"Surface Temperature (C)", "Divergence of the surface wind (1e-05 /s)"},
+         {"(c)", "u-component"}},
+        {dry, "wx::symb", 16, {absent}, {"gives numbers only"}},
+        {dry, "wx::value", 16, {absent}, {}},
+        {dry, "wx::text", 16, {absent}, {"gives numbers only"}},
+        {dry, "wx::mark", 16, {absent}, {"none is named"}},
+        // Numbers where a text is asked for stay the item's fault.
+        {dry, "temp::symb", 15, {"temp gives numbers only"}, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string meta = dir + "/l.meta";
+        fs::remove(meta);
+        const std::string cmd = shell_quoted(zor_test::binary_dir() + "/zormos") + " -ba -fp " + shell_quoted(kEtc) +
+                                " -mo gfs -pr 7 -ft h24 -va " + shell_quoted(c.va) + " -de m," + shell_quoted(meta) +
+                                " " + shell_quoted(c.file) + " </dev/null 2>&1";
+        SCOPED_TRACE(cmd);
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(cmd, &out), c.status) << out;
+        const std::string all = out + (zor_test::exists(meta) ? texts(meta) : "");
+        for (const std::string& s : c.said) EXPECT_NE(all.find(s), std::string::npos) << s << "\n" << all;
+        for (const std::string& s : c.unsaid) EXPECT_EQ(all.find(s), std::string::npos) << s << "\n" << all;
+    }
+    fs::remove_all(dir);
+}
+
 // The lookup files saved with CR LF or CR-only line ends (every text file of
 // the lookup folder converted) give the page the LF ones give: the same
 // titles, with the variable's description and the model's name, the same

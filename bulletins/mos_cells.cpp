@@ -470,15 +470,24 @@ bool Finder::other_shift(int ws, int we, int first, int lo, int open, bool pushe
     // that field empty, a word lost; one at which the row ends before its
     // last field lost a word too (the line cut, a word dropped). Neither
     // places the rest, however well the words line up there.
+    const int base = first >= 0 && !pushed ? std::min(first, open) : open;
     auto behind_open = [&](const Way& w) {
         int k = 0;
         while (k < total_ && field(k, w.shift).e <= ws) k++;
         // (A code pushed in the one before it: that one was read.)
-        return k > (first >= 0 && !pushed ? std::min(first, open) : open);
+        return k > base;
+    };
+    // Of a full row every field from the first not yet read
+    // holds one word: the damaged word its own or the first's (a way that
+    // reads the rest further on has a word lost between).
+    auto word_lost = [&](const Way& w) {
+        return w.word ? w.j != base : w.j != base + 1;
     };
     if (g_.full)
         found = (int)(std::remove_if(ways, ways + found,
-                                     [&](const Way& w) { return w.reach < g_.last || behind_open(w); }) -
+                                     [&](const Way& w) {
+                                         return w.reach < g_.last || behind_open(w) || word_lost(w);
+                                     }) -
                       ways);
     if (found != 1 || !in_window(ways[0].shift)) return false;
     *way = ways[0];

@@ -1836,6 +1836,26 @@ void tell_blocks_behind(int ind, const MOS_model& m, const Layout* l) {
                e - s, first.c_str() + s, MOS_cell_shown(first.c_str(), (int)first.size()).c_str());
 }
 
+// Warns of rows passed over because no tag line stands before them: the
+// line before them that is a tag line cut short (`cut`), or a line headed
+// by a station id whose tag was lost (`head`), or the first row itself.
+void tell_rows_passed(const MOS_model& m, const std::string& cut, const std::string& head, const char* line,
+                      int len) {
+    int s, e;
+    if (cut.empty() && !head.empty()) {
+        first_word(head.c_str(), (int)head.size(), &s, &e);
+        MESS_print(M_WARN, "%.*s: the line \"%s\" holds no \"%s GUIDANCE\": the rows of its block are passed over\n",
+                   e - s, head.c_str() + s, MOS_cell_shown(head.c_str(), (int)head.size()).c_str(), m.tag);
+    } else if (!cut.empty()) {
+        first_word(cut.c_str(), (int)cut.size(), &s, &e);
+        MESS_print(M_WARN, "%.*s: the line \"%s\" is cut before its \"%s GUIDANCE\": the rows of its block are "
+                   "passed over\n", e - s, cut.c_str() + s, MOS_cell_shown(cut.c_str(), (int)cut.size()).c_str(), m.tag);
+    } else {
+        MESS_print(M_WARN, "Rows without a \"%s\" line before them are passed over (from \"%s\")\n", m.tag,
+                   MOS_cell_shown(line, len).c_str());
+    }
+}
+
 // Reads on to the next tag line of the model that names its station: 1
 // with the line in `line`, -1 at the end. What it passes over that holds
 // values is told of, once per block: a tag line without its station id
@@ -1895,23 +1915,7 @@ int find_tag(int ind, const MOS_model& m, const Layout* l, int statnum, char* li
             cut.clear();
             quiet = true;
         } else if (l != nullptr && row_of_line(*l, line) >= 0) {
-            if (!quiet && !told(ind, "rows")) {
-                if (cut.empty() && !head.empty()) {
-                    int s, e;
-                    first_word(head.c_str(), (int)head.size(), &s, &e);
-                    MESS_print(M_WARN, "%.*s: the line \"%s\" holds no \"%s GUIDANCE\": the rows of its block are "
-                               "passed over\n", e - s, head.c_str() + s,
-                               MOS_cell_shown(head.c_str(), (int)head.size()).c_str(), m.tag);
-                } else if (!cut.empty()) {
-                    int s, e;
-                    first_word(cut.c_str(), (int)cut.size(), &s, &e);
-                    MESS_print(M_WARN, "%.*s: the line \"%s\" is cut before its \"%s GUIDANCE\": the rows of its "
-                               "block are passed over\n", e - s, cut.c_str() + s, MOS_cell_shown(cut.c_str(), (int)cut.size()).c_str(), m.tag);
-                } else {
-                    MESS_print(M_WARN, "Rows without a \"%s\" line before them are passed over (from \"%s\")\n", m.tag,
-                               MOS_cell_shown(line, len).c_str());
-                }
-            }
+            if (!quiet && !told(ind, "rows")) tell_rows_passed(m, cut, head, line, len);
             quiet = true;
         } else if (cut_tag_line(l, m, line, len)) {
             cut.assign(line, (size_t)len);

@@ -1006,6 +1006,36 @@ struct ExtLine {
     long pos;
 };
 
+// The form of a row's days: its own where most of its days (two at
+// least) tell it, else the block's.
+DayForm row_form(const ExtGroup* gs, int count, int want, const DayForm& block_form) {
+    std::vector<std::pair<DayForm, int>> tally;
+    vote_days(gs, count, want, &tally);
+    DayForm form = winning_form(tally);
+    int own = 0;
+    for (const auto& [t, votes] : tally)
+        if (form.known && std::equal(t.ends, t.ends + want, form.ends)) own = votes;
+    if (block_form.known && (!form.known || own < 2)) form = block_form;
+    return form;
+}
+
+// Warns of the words of a row that are no numbers (column, length): each,
+// or once for the row where it holds no number at all.
+void tell_bad_values(int ind, const ExtLine& line, const std::string& label,
+                     const std::vector<std::pair<int, int>>& bad, int values, const MOSM_report* r) {
+    const char* raw = line.raw.c_str();
+    if (bad.size() > 1 && values == 0) {
+        if (!told(ind, "ext value", bad[0].first, line.pos))
+            MESS_print(M_WARN, "%s: the %s row holds no numbers (\"%s\" ...): its values are taken as missing\n", r->id,
+                       label.c_str(), MOS_cell_shown(raw + bad[0].first, bad[0].second).c_str());
+        return;
+    }
+    for (const auto& [col, len] : bad)
+        if (!told(ind, "ext value", col, line.pos))
+            MESS_print(M_WARN, "%s: \"%s\" in the %s row is no number: that value is taken as missing\n", r->id,
+                       MOS_cell_shown(raw + col, len).c_str(), label.c_str());
+}
+
 // Decodes an extended row from its column: its groups between day bars,
 // each group a day, the first group one value right before the first bar
 // (none for the 24-hour row). The values of a day stand where the days of
@@ -1050,15 +1080,8 @@ void decode_ext_row(int ind, const ExtLine& line, const DayForm& block_form, MOS
         warn("ext group", g0.ws[0], g0.we[0] - g0.ws[0], "does not fit its column: that value is taken as missing");
         clear_day(0);
     }
-    // The row's own form where most of its days tell it, else the block's.
     const int want = daily ? 1 : 2;
-    std::vector<std::pair<DayForm, int>> tally;
-    vote_days(gs, count, want, &tally);
-    DayForm form = winning_form(tally);
-    int own = 0;
-    for (const auto& [t, votes] : tally)
-        if (form.known && std::equal(t.ends, t.ends + want, form.ends)) own = votes;
-    if (block_form.known && (!form.known || own < 2)) form = block_form;
+    const DayForm form = row_form(gs, count, want, block_form);
     if (!form.known && count > 1) {
         warn("ext group", gs[1].start, n - gs[1].start,
              "does not line up with its days: the values of its days are taken as missing");
@@ -1093,13 +1116,7 @@ void decode_ext_row(int ind, const ExtLine& line, const DayForm& block_form, MOS
             }
         }
     }
-    if (bad.size() > 1 && values == 0) {
-        if (!told(ind, "ext value", bad[0].first, line.pos))
-            MESS_print(M_WARN, "%s: the %s row holds no numbers (\"%s\" ...): its values are taken as missing\n", r->id,
-                       label.c_str(), MOS_cell_shown(raw + bad[0].first, bad[0].second).c_str());
-        return;
-    }
-    for (const auto& [col, len] : bad) warn("ext value", col, len, "is no number: that value is taken as missing");
+    tell_bad_values(ind, line, label, bad, values, r);
 }
 
 // The row of the extended rows' table whose label begins a line; nullptr
@@ -1288,6 +1305,47 @@ int MOSU_read(int ind, MOSU_report* report, int type, int* statnum) {
     return 0;
 }
 
+namespace {
+
+// The id of an extended block's tag line: its first word of letters and
+// digits (the tag line rule took it whole).
+void ext_id(const char* line, MOSM_report* report) {
+    report->id[0] = '\0';
+    const char* id = line;
+    while (*id != '\0' && !is_alnum(*id)) id++;
+    for (int n = 0; n < 4 && is_alnum(id[n]); n++) {
+        report->id[n] = id[n];
+        report->id[n + 1] = '\0';
+    }
+}
+
+// The missing values of an extended report made -9999 (999 marks one in
+// every row, temperatures included), and the normals of the last day
+// given to every day.
+void ext_missing(MOSM_report* report) {
+    for (int i = 0; i < 9; ++i) {
+        report->max[i] = miss_above_900(report->max[i]);
+        report->nmax[i] = miss_above_900(report->nmax[i]);
+        report->min[i] = miss_above_900(report->min[i]);
+        report->nmin[i] = miss_above_900(report->nmin[i]);
+        report->pop24[i] = miss_above_900(report->pop24[i]);
+        for (int h = 0; h < 2; ++h) {
+            report->t[i][h] = miss_above_900(report->t[i][h]);
+            report->td[i][h] = miss_above_900(report->td[i][h]);
+            report->cover[i][h] = miss_above_900(report->cover[i][h]);
+            report->w_spd[i][h] = miss_above_900(report->w_spd[i][h]);
+            report->pop12[i][h] = miss_above_900(report->pop12[i][h]);
+            report->pos12[i][h] = miss_above_900(report->pos12[i][h]);
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        report->nmax[i] = report->nmax[8];
+        report->nmin[i] = report->nmin[8];
+    }
+}
+
+}  // namespace
+
 int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     if (!report || !statnum) return -1;
     const int code = FLAG_get(FL_in_kind);
@@ -1317,15 +1375,7 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     ext_mem.num = *statnum;
     ext_mem.pos = PAR_get_pos(ind);
     MESS_print(M_DEBUG_A, "ID: %d %s\n", PAR_get_status(ind), line);
-    // The id: the first word of letters and digits (the tag line rule
-    // took it whole).
-    report->id[0] = '\0';
-    const char* id = line;
-    while (*id != '\0' && !is_alnum(*id)) id++;
-    for (int n = 0; n < 4 && is_alnum(id[n]); n++) {
-        report->id[n] = id[n];
-        report->id[n + 1] = '\0';
-    }
+    ext_id(line, report);
     for (int i = 0; i < 8; ++i) report->day[i] = i;
 
     bool past = false;  // a blank line read past: told once for the station
@@ -1364,27 +1414,7 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
         }
     }
     decode_ext_block(ind, rows, report);
-
-    for (int i = 0; i < 9; ++i) {
-        report->max[i] = miss_above_900(report->max[i]);
-        report->nmax[i] = miss_above_900(report->nmax[i]);
-        report->min[i] = miss_above_900(report->min[i]);
-        report->nmin[i] = miss_above_900(report->nmin[i]);
-        report->pop24[i] = miss_above_900(report->pop24[i]);
-        for (int h = 0; h < 2; ++h) {
-            // 999 marks a missing value in every row, temperatures included.
-            report->t[i][h] = miss_above_900(report->t[i][h]);
-            report->td[i][h] = miss_above_900(report->td[i][h]);
-            report->cover[i][h] = miss_above_900(report->cover[i][h]);
-            report->w_spd[i][h] = miss_above_900(report->w_spd[i][h]);
-            report->pop12[i][h] = miss_above_900(report->pop12[i][h]);
-            report->pos12[i][h] = miss_above_900(report->pos12[i][h]);
-        }
-    }
-    for (int i = 0; i < 8; ++i) {
-        report->nmax[i] = report->nmax[8];
-        report->nmin[i] = report->nmin[8];
-    }
+    ext_missing(report);
     return 0;
 }
 

@@ -3,7 +3,11 @@
 // its characters made a control byte, a byte above 0x7F or a NUL; or two
 // or three words of a row at once (a blank lost or one more besides); or
 // the hour of an upper-air row; in every model layout, on the plain and
-// the wider row loops.
+// the wider row loops. With ZOR_FUZZ_ALL_KINDS=1 also words grown by two
+// digits, a blank before a word made a digit, a word lost with or without
+// its blanks and the line cut in or before a word, and every value of a
+// surface report left missing must be named with its hour by a warning of
+// its row.
 //
 // Input: one byte choosing the model (as fuzz_bulletin) and the row loop,
 // one byte choosing the damage (see damage()), one choosing the word
@@ -37,6 +41,8 @@
 // is damaged ("|  609  39|") says its values stand where the damaged day
 // puts them.
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -365,9 +371,22 @@ bool but_one_run(const std::vector<fz::Station>& whole, const std::vector<fz::St
     return true;
 }
 
-// Damage `kind` (0 to 7) to the word w of text, in place.
+// The kinds of damage to one word: the first eight, or with
+// ZOR_FUZZ_ALL_KINDS=1 in the environment every one (those that lose or
+// add a word among them) and the check that every loss is named, which
+// still find faults of the row reader.
+constexpr unsigned kAllKinds = 14;
+const bool kEveryKind = [] {
+    const char* e = std::getenv("ZOR_FUZZ_ALL_KINDS");
+    return e != nullptr && std::string(e) == "1";
+}();
+const unsigned kKinds = kEveryKind ? kAllKinds : 8;
+
+// Damage `kind` (0 to kAllKinds - 1) to the word w of text, in place.
 void damage_word(std::string& t, const Word& w, unsigned kind) {
-    switch (kind % 8) {
+    size_t eol = t.find_first_of("\r\n", w.at);
+    if (eol == std::string::npos) eol = t.size();
+    switch (kind % kAllKinds) {
     case 0: t.insert(w.at + w.len, "e"); break;   // one character longer
     case 1: t.insert(w.at + w.len, "9"); break;   // longer by a digit
     case 2: t.erase(w.at + w.len - 1, 1); break;  // shorter
@@ -377,7 +396,20 @@ void damage_word(std::string& t, const Word& w, unsigned kind) {
     case 6:                                        // the blank before it lost
         if (w.at > 0 && t[w.at - 1] == ' ') t.erase(w.at - 1, 1);
         break;
-    default: t.insert(w.at, " "); break;  // a blank more before it
+    case 7: t.insert(w.at, " "); break;            // a blank more before it
+    case 8: t.insert(w.at + w.len, "77"); break;   // longer by two digits
+    case 9:                                        // the blank before it made a digit
+        if (w.at > 0 && t[w.at - 1] == ' ') t[w.at - 1] = '9';
+        break;
+    case 10: t.erase(w.at, w.len); break;          // the word lost, its blanks kept
+    case 11: {                                     // the word lost with the blanks before it
+        size_t s = w.at;
+        while (s > 0 && t[s - 1] == ' ') s--;
+        t.erase(s, w.at + w.len - s);
+        break;
+    }
+    case 12: t.erase(w.at + w.len / 2, eol - (w.at + w.len / 2)); break;  // the line cut in the word
+    default: t.erase(w.at, eol - w.at); break;                            // the line cut before it
     }
 }
 
@@ -393,20 +425,20 @@ size_t tag_of(const std::string& text, size_t at) {
     return c;
 }
 
-// The damage the kind byte asks for: one word damaged in one of six ways
-// (kind % 6); or, as (kind / 6) % 3 says, that word and the one or two
-// words behind it in its row, each in one of eight ways (a blank lost or
-// one more besides); in upper-air bulletins the third choice damages the
-// hour of the word's row instead: another hour of the layout, a letter in
-// it, a letter and a digit that read as a station id, a control byte.
+// The damage the kind byte asks for: one word damaged in one of the
+// kKinds ways (kind % kKinds); or, as (kind / kKinds) % 3 says, that word
+// and the one or two words behind it in its row, each damaged too; in
+// upper-air bulletins the third choice damages the hour of the word's row
+// instead: another hour of the layout, a letter in it, a letter and a
+// digit that read as a station id, a control byte.
 std::string damage(const std::string& text, const std::vector<Word>& words, size_t wi, unsigned kind,
                    bool upper_air) {
     std::string t = text;
-    const unsigned extra = (kind / 6) % 3;
+    const unsigned extra = (kind / kKinds) % 3, rest = kind / (3 * kKinds);
     if (upper_air && extra == 2) {
         const size_t c = tag_of(text, words[wi].at);
         if (c != std::string::npos) {
-            switch ((kind / 18) % 4) {
+            switch (rest % 4) {
             case 0: {
                 const int hour = ((t[c] - '0') * 10 + (t[c + 1] - '0') + 6) % 100;
                 t[c] = (char)('0' + hour / 10);
@@ -422,14 +454,70 @@ std::string damage(const std::string& text, const std::vector<Word>& words, size
     }
     // The words damaged: wi and those behind it on its line, the last
     // first, so that the places of the others stay.
-    std::vector<std::pair<Word, unsigned>> hits = {{words[wi], kind % 6}};
+    std::vector<std::pair<Word, unsigned>> hits = {{words[wi], kind % kKinds}};
     for (unsigned k = 1; k <= extra && wi + k < words.size(); k++) {
         const Word& w = words[wi + k];
         if (text.find_first_of("\r\n", words[wi].at) < w.at) break;
-        hits.push_back({w, (kind / 18 + 3 * k) % 8});
+        hits.push_back({w, (rest + 5 * k) % kKinds});
     }
     for (size_t h = hits.size(); h-- > 0;) damage_word(t, hits[h].first, hits[h].second);
     return t;
+}
+
+// The labels by which warnings name the rows of a surface report (its
+// 25-slot rows in order, the hours first), as the layouts of every model
+// write them.
+const std::vector<std::vector<std::string>> kRowLabels = {
+    {},
+    {"TMP", "TEMP"},
+    {"DPT", "DEWPT"},
+    {"WDR", "WDIR"},
+    {"WSP", "WSPD", "WND"},
+    {"P06", "POP06"},
+    {"P12", "POP12"},
+    {"T06", "TSV06"},
+    {"T12", "TSV12"},
+    {"T06", "TSV06"},
+    {"T12", "TSV12"},
+    {"TYP", "PTYPE"},
+    {"X/N", "MX/MN"},
+    {"CLD", "CLDS"},
+    {"CIG"},
+    {"VIS"},
+    {"OBV", "OBVIS"},
+    {"Q06", "QPF"},
+    {"Q12", "QPF"},
+    {"SNOW"},
+    {"SNW", "SNOW"},
+};
+
+// Whether a warning of station `id` about row `row` names `hour` among the
+// hours it takes as missing ("at hour 12", "at hours 6,9,12").
+bool names_hour(const std::string& warnings, const std::string& id, size_t row, int hour) {
+    if (row >= kRowLabels.size()) return true;
+    size_t at = 0;
+    while (at < warnings.size()) {
+        size_t end = warnings.find('\n', at);
+        if (end == std::string::npos) end = warnings.size();
+        const std::string w = warnings.substr(at, end - at);
+        at = end + 1;
+        if (w.rfind(id + ":", 0) != 0) continue;
+        bool mine = false;
+        for (const std::string& label : kRowLabels[row]) mine = mine || w.find(" the " + label + " row") != std::string::npos;
+        if (!mine) continue;
+        for (const char* lead : {"at hour ", "at hours ", "row's value at hour "}) {
+            const size_t h = w.find(lead);
+            if (h == std::string::npos) continue;
+            size_t q = h + std::strlen(lead);
+            while (q < w.size() && std::isdigit((unsigned char)w[q])) {
+                if (std::atoi(w.c_str() + q) == hour) return true;
+                while (q < w.size() && std::isdigit((unsigned char)w[q])) q++;
+                if (q >= w.size() || w[q] != ',') break;
+                q++;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -504,6 +592,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]) && !twice && !disputed)
                 fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" slot %zu reads %d, undamaged %d",
                          kind, word.c_str(), w.at, a.id.c_str(), k, b.values[k], a.values[k]);
+        // Every value of a surface report left missing is named with its
+        // hour by a warning of its row (while the decoder still tells).
+        if (!kEveryKind || m.kind != MOS_KIND_SURFACE || twice || disputed || !mine || a.values.size() < 25 ||
+            warnings_damaged.find("More damaged values") != std::string::npos)
+            continue;
+        for (size_t k = 25; k < a.values.size(); k++) {
+            const int hour = a.values[k % 25];
+            if (missing(m, k, a.values[k]) || !missing(m, k, b.values[k]) || hour == ZOR_MISS) continue;
+            if (!names_hour(warnings_damaged, a.id, k / 25, hour))
+                fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" slot %zu (hour %d) is missing, "
+                         "undamaged %d, and no warning names its hour", kind, word.c_str(), w.at, a.id.c_str(), k, hour,
+                         a.values[k]);
+        }
     }
     return 0;
 }

@@ -1257,16 +1257,21 @@ TEST_F(MosTest, DamagedWordsTouchOnlyTheirHours) {
     }
 }
 
-// Two words of a row damaged at once, every pair of words of every row of
-// every real bulletin beside the project, the sample, the fixtures and a
-// 06 UTC product (each a character longer, "e9" longer, a character
-// shorter, the blank before it lost or one more, a control byte, a byte
-// above 0x7F or a letter in place of its first character): the block's
-// stations decode as undamaged but for values that are missing. No value
-// is read at another hour, none is made of what is left of a word. Under
-// the sanitizers the pairs and damages are sampled (a fixed spread of
-// them); ZOR_MOS_ALL_PAIRS=1 runs every one, ZOR_MOS_SOURCE=TEXT only the
-// sources whose name holds TEXT ("avn", "MEXNC1").
+// Every word of every row of every real bulletin beside the project, the
+// sample, the fixtures and a 06 UTC product damaged alone, the row's line
+// cut at every column (alone and with a word before the cut damaged), and
+// every pair of words of a row damaged at once (each a character longer,
+// "e9" or two digits longer, a character shorter, the blank before it lost,
+// one more or made a digit, a control byte, a byte above 0x7F or a letter
+// in place of its first character, the word lost with or without its
+// blanks, the line cut before it): the block's stations decode as
+// undamaged but for values that are missing, and a warning of the row
+// names the hour of each. No value is read at another hour, none is made
+// of what is left of a word. Under the sanitizers the cases are sampled (a
+// fixed spread of them); ZOR_MOS_ALL_PAIRS=1 runs every one (the sweep
+// script scripts/mos_sweep.sh does, optimised, a source per processor),
+// ZOR_MOS_SOURCE=TEXT only the sources whose name holds TEXT ("avn",
+// "MEXNC1").
 //
 // A damaged word that stands in its own columns as a value of the row's
 // form ("0/" made "0/5" in a pair row whose third column is blank, "/"
@@ -1305,14 +1310,24 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
     }
     const char* every = std::getenv("ZOR_MOS_ALL_PAIRS");
     const bool all_pairs = every != nullptr && std::string(every) == "1";
+    // The damage that loses or adds a word (two digits more, a blank made a
+    // digit, a word lost, the line cut), the line cut at every column and
+    // the check that every loss is named: with ZOR_MOS_ALL_KINDS=1 (the
+    // sweep script sets it; cases of these kinds still fail, see the
+    // README's bulletin-reading paragraph).
+    const char* kinds_env = std::getenv("ZOR_MOS_ALL_KINDS");
+    const bool all_kinds = kinds_env != nullptr && std::string(kinds_env) == "1";
     if (const char* only = std::getenv("ZOR_MOS_SOURCE"); only != nullptr && *only != '\0') {
         std::erase_if(sources, [&](const Source& s) { return s.name.find(only) == std::string::npos; });
         ASSERT_FALSE(sources.empty()) << "no source named with " << only;
     }
     // A damage of the word [ws, we) of `line`.
-    enum { kMore, kE9, kLess, kBlankLost, kBlankMore, kControl, kHigh, kLetter, kKinds };
+    enum { kMore, kE9, kLess, kBlankLost, kBlankMore, kControl, kHigh, kLetter, kTwoMore, kBlankDigit, kLost,
+           kLostBlanks, kCut, kKinds };
     const char* names[kKinds] = {"a digit more", "e9 more", "one less", "blank lost", "blank more",
-                                 "control byte", "byte above 0x7F", "a letter"};
+                                 "control byte", "byte above 0x7F", "a letter", "two digits more",
+                                 "the blank before it a digit", "lost", "lost with its blanks",
+                                 "the line cut before it"};
     auto damage = [](std::string& line, size_t ws, size_t we, int kind) {
         switch (kind) {
             case kMore: line = line.substr(0, we) + "5" + line.substr(we); return true;
@@ -1322,9 +1337,49 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
             case kBlankMore: line = line.substr(0, ws) + " " + line.substr(ws); return true;
             case kControl: line[ws] = '\x01'; return true;
             case kHigh: line[ws] = '\xe9'; return true;
-            default: line[ws] = 'x'; return true;
+            case kLetter: line[ws] = 'x'; return true;
+            case kTwoMore: line = line.substr(0, we) + "77" + line.substr(we); return true;
+            case kBlankDigit: if (ws == 0 || line[ws - 1] != ' ') return false; line[ws - 1] = '9'; return true;
+            case kLost: line.erase(ws, we - ws); return true;
+            case kLostBlanks: {
+                size_t s = ws;
+                while (s > 0 && line[s - 1] == ' ') s--;
+                line.erase(s, we - s);
+                return true;
+            }
+            default: line.erase(ws); return true;
         }
     };
+    // The hours the warnings of station `id` about the row `label` name
+    // as taken as missing.
+    auto named_hours = [](const std::string& err, const std::string& id, const std::string& label) {
+        std::set<int> hours;
+        std::string swapped = label;
+        if (const size_t slash = label.find('/'); slash != std::string::npos)
+            swapped = label.substr(slash + 1) + "/" + label.substr(0, slash);
+        for (size_t at = 0; at < err.size();) {
+            size_t end = err.find('\n', at);
+            if (end == std::string::npos) end = err.size();
+            const std::string w = err.substr(at, end - at);
+            at = end + 1;
+            if (w.rfind(id + ":", 0) != 0 || (w.find(" the " + label + " row") == std::string::npos &&
+                                              w.find(" the " + swapped + " row") == std::string::npos))
+                continue;
+            for (const char* lead : {"at hour ", "at hours ", "row's value at hour "}) {
+                size_t q = w.find(lead);
+                if (q == std::string::npos) continue;
+                q += std::strlen(lead);
+                while (q < w.size() && std::isdigit((unsigned char)w[q])) {
+                    hours.insert(std::atoi(w.c_str() + q));
+                    while (q < w.size() && std::isdigit((unsigned char)w[q])) q++;
+                    if (q >= w.size() || w[q] != ',') break;
+                    q++;
+                }
+            }
+        }
+        return hours;
+    };
+    const int kinds = all_kinds ? (int)kKinds : (int)kTwoMore;
     const std::string file = temp("two.txt");
     auto decode = [&](const std::string& text, int model, std::string* err) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
@@ -1392,9 +1447,12 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                     switch (k) {
                         case kMore: put += "5"; break;
                         case kE9: put += "e9"; break;
+                        case kTwoMore: put += "77"; break;
                         case kLess: put.pop_back(); break;
                         case kBlankLost: at--; break;
                         case kBlankMore: at++; break;
+                        case kBlankDigit: put = "9" + put, at--; break;
+                        case kLost: case kLostBlanks: case kCut: return std::string();
                         default: put[0] = k == kControl ? '\x01' : k == kHigh ? '\xe9' : 'x'; break;
                     }
                     std::string one = line;
@@ -1420,57 +1478,101 @@ TEST_F(MosTest, TwoDamagedWordsMoveNoValue) {
                     }
                     return it->second;
                 };
+                // The block with the row damaged to `bad`: no station made or
+                // lost, no value read at another hour or from what is left of
+                // a word (but as a row of the layout's form that one of the
+                // damaged words left alone), and every value left missing
+                // named with its hour by a warning of the row.
+                auto judge = [&](const std::string& bad, const std::string& what,
+                                 std::initializer_list<std::pair<size_t, int>> alone) {
+                    cases++;
+                    const auto got = decode(block_text(row, bad), src.model, &err);
+                    // Damage that left a row of the layout's form ("30 532" from
+                    // "30 32", "11/58" from "11/ 8") is told by no decoder.
+                    if (err == told) {
+                        untold++;
+                        return;
+                    }
+                    if (got.size() != 1 || std::strcmp(got[0].id, want[0].id) != 0) {
+                        ADD_FAILURE() << want[0].id << " " << what << ": " << got.size() << " stations";
+                        return;
+                    }
+                    auto agrees = [&](const MOS_report& ref, bool tell) {
+                        bool ok = true;
+                        for (F f : all)
+                            for (int s = 0; s < 25; s++) {
+                                const int v = (got[0].*f)[s], u = (ref.*f)[s];
+                                if (v == u || v == ZOR_MISS || (v == ' ' && u != ZOR_MISS)) continue;
+                                ok = false;
+                                if (tell)
+                                    ADD_FAILURE() << want[0].id << " " << what << ": slot " << s << " reads " << v
+                                                  << ", undamaged " << u << "\n" << bad;
+                            }
+                        return ok;
+                    };
+                    // Read as the undamaged row, or as the row of the
+                    // layout's form that either word left alone.
+                    if (!agrees(want[0], false)) {
+                        bool as_form = false;
+                        for (const auto& [w, k] : alone)
+                            for (const MOS_report& form : valid_form(w, k)) as_form = as_form || agrees(form, false);
+                        if (!as_form) agrees(want[0], true);
+                        return;
+                    }
+                    if (!all_kinds || err.find("More damaged values") != std::string::npos) return;
+                    const std::set<int> named = named_hours(err, want[0].id, label);
+                    for (F f : all)
+                        for (int s = 0; s < 25; s++) {
+                            const int v = (got[0].*f)[s], u = (want[0].*f)[s], h = want[0].hour[s];
+                            if (u == v || u == ZOR_MISS || (u == ' ' && f != &MOS_report::ptype) || h == ZOR_MISS ||
+                                named.count(h) != 0 || (v != ZOR_MISS && v != ' '))
+                                continue;
+                            ADD_FAILURE() << want[0].id << " " << what << ": slot " << s << " (hour " << h
+                                          << ") is missing, undamaged " << u << ", and no warning of the " << label
+                                          << " row names its hour\n" << bad << "\n" << err;
+                        }
+                };
+                auto word_of = [&](size_t w) {
+                    return "\"" + line.substr(words[w].first, words[w].second - words[w].first) + "\"";
+                };
+                // A fixed spread of the cases under the sanitizers.
+                auto sampled = [&] { return all_pairs || (sample++ * 2654435761u >> 7) % 293 == 0; };
+                // Each word damaged alone, in every way.
+                for (size_t a = 0; a < words.size(); a++)
+                    for (int ka = 0; ka < kinds; ka++) {
+                        std::string bad = line;
+                        if (!sampled() || !damage(bad, words[a].first, words[a].second, ka)) continue;
+                        judge(bad, label + " " + word_of(a) + " " + names[ka], {{a, ka}});
+                    }
+                // The line cut at every column behind its label, alone and
+                // with a word before the cut damaged in every way.
+                for (size_t c = label.size() + 1; all_kinds && c < line.size(); c++) {
+                    if (sampled()) judge(line.substr(0, c), label + " cut at column " + std::to_string(c), {});
+                    for (size_t a = 0; a < words.size() && words[a].second < c; a++)
+                        for (int ka = 0; ka < kKinds; ka++) {
+                            std::string bad = line.substr(0, c);
+                            if (!sampled() || !damage(bad, words[a].first, words[a].second, ka)) continue;
+                            judge(bad, label + " cut at column " + std::to_string(c) + ", " + word_of(a) + " " +
+                                  names[ka], {{a, ka}});
+                        }
+                }
+                // Every pair of words, each damaged in every way.
                 for (size_t a = 0; a < words.size(); a++)
                     for (size_t b = a + 1; b < words.size(); b++)
-                        for (int ka = 0; ka < kKinds; ka++)
-                            for (int kb = 0; kb < kKinds; kb++) {
-                                // A fixed spread of the cases under the sanitizers.
-                                if (!all_pairs && (sample++ * 2654435761u >> 7) % 293 != 0) continue;
+                        for (int ka = 0; ka < kinds; ka++)
+                            for (int kb = 0; kb < kinds; kb++) {
                                 std::string bad = line;
-                                if (!damage(bad, words[b].first, words[b].second, kb) ||
+                                if (!sampled() || !damage(bad, words[b].first, words[b].second, kb) ||
                                     !damage(bad, words[a].first, words[a].second, ka))
                                     continue;
-                                cases++;
-                                const auto got = decode(block_text(row, bad), src.model, &err);
-                                // Damage that left a row of the layout's form ("30 532" from
-                                // "30 32", "11/58" from "11/ 8") is told by no decoder.
-                                if (err == told) {
-                                    untold++;
-                                    continue;
-                                }
-                                const std::string what = label + " \"" + line.substr(words[a].first,
-                                    words[a].second - words[a].first) + "\" " + names[ka] + ", \"" +
-                                    line.substr(words[b].first, words[b].second - words[b].first) + "\" " + names[kb];
-                                if (got.size() != 1 || std::strcmp(got[0].id, want[0].id) != 0) {
-                                    ADD_FAILURE() << want[0].id << " " << what << ": " << got.size() << " stations";
-                                    continue;
-                                }
-                                auto agrees = [&](const MOS_report& ref, bool tell) {
-                                    bool ok = true;
-                                    for (F f : all)
-                                        for (int s = 0; s < 25; s++) {
-                                            const int v = (got[0].*f)[s], u = (ref.*f)[s];
-                                            if (v == u || v == ZOR_MISS || (v == ' ' && u != ZOR_MISS)) continue;
-                                            ok = false;
-                                            if (tell)
-                                                ADD_FAILURE() << want[0].id << " " << what << ": slot " << s
-                                                              << " reads " << v << ", undamaged " << u << "\n" << bad;
-                                        }
-                                    return ok;
-                                };
-                                // Read as the undamaged row, or as the row of the
-                                // layout's form that either word left alone.
-                                if (agrees(want[0], false)) continue;
-                                bool as_form = false;
-                                for (const auto* forms : {&valid_form(a, ka), &valid_form(b, kb)})
-                                    for (const MOS_report& form : *forms) as_form = as_form || agrees(form, false);
-                                if (!as_form) agrees(want[0], true);
+                                judge(bad, label + " " + word_of(a) + " " + names[ka] + ", " + word_of(b) + " " +
+                                      names[kb], {{a, ka}, {b, kb}});
                             }
             }
             i = last - 1;
         }
     }
-    std::printf("%lu cases of two damaged words%s, %lu of them a row of the layout's form\n", cases,
+    std::printf("%lu cases of damaged rows%s, %lu of them a row of the layout's form\n", cases,
                 all_pairs ? " (every pair)" : " (sampled)", untold);
     EXPECT_GT(cases, 100u);
 }

@@ -1006,8 +1006,9 @@ struct ExtLine {
     long pos;
 };
 
-// The form of a row's days: its own where most of its days (two at
-// least) tell it, else the block's.
+// Where the days of a row of `want` values a day end their values: the
+// row's own form where most of its days (two at least) tell it, else the
+// block's.
 DayForm row_form(const ExtGroup* gs, int count, int want, const DayForm& block_form) {
     std::vector<std::pair<DayForm, int>> tally;
     vote_days(gs, count, want, &tally);
@@ -1246,6 +1247,75 @@ bool next_ext_station(int ind, const char* pattern, bool search, char* line, int
     }
 }
 
+// Reads the lines of an extended station's block behind its tag line
+// (*k: the line number of the next read): its rows (with `type` 26) to
+// the product's end, the next block's tag or hours line, or a blank line
+// that nothing of the block follows; a blank line inside it is read past
+// with a warning.
+std::vector<ExtLine> ext_block_rows(int ind, int type, const MOSM_report* report, char* line, int* k) {
+    bool past = false;  // a blank line read past: told once for the station
+    uint32_t seen = 0;  // the rows and hours line of the block
+    std::vector<ExtLine> rows;
+    for (;;) {
+        int r = PAR_read(ind, 0, (*k)++, line);
+        if (r == 0) {
+            // A blank line: the block goes on when rows follow it.
+            if (PAR_get_status(ind) != PAR_ST_BLANK) break;
+            r = next_text_line(ind, line, k);
+            if (r != 1) break;
+            if (!ext_row_line(line) || (ext_key(line) & seen) != 0) {
+                put_back(ind);
+                break;
+            }
+            if (!past && !told(ind, "ext blank", 0))
+                MESS_print(M_WARN, "%s: a blank line inside its block is read past (the block goes on with \"%s\")\n",
+                           report->id, MOS_cell_shown(line, std::min((int)std::strlen(line), 40)).c_str());
+            past = true;
+        }
+        if (r != 1) break;
+        const uint32_t key = ext_key(line);
+        if (ext_tag_line(line) || (key & seen & kExtHours) != 0) {
+            // The next block's tag line (or, its tag line lost, its hours
+            // line), with no blank line before it.
+            put_back(ind);
+            break;
+        }
+        seen |= key;
+        const ExtRow* row = ext_row_of(line);
+        if (type == 26 && row != nullptr) {
+            char raw[PAR_LINE_MAX + 1];
+            const int n = raw_text(ind, line, raw);
+            if (n > row->col) rows.push_back({row, std::string(raw, (size_t)n), PAR_get_pos(ind)});
+        }
+    }
+    return rows;
+}
+
+// Missing values of a decoded extended station: a value above 900 is
+// missing in every row; the normals of day 8 go into every day.
+void finish_ext(MOSM_report* report) {
+    for (int i = 0; i < 9; ++i) {
+        report->max[i] = miss_above_900(report->max[i]);
+        report->nmax[i] = miss_above_900(report->nmax[i]);
+        report->min[i] = miss_above_900(report->min[i]);
+        report->nmin[i] = miss_above_900(report->nmin[i]);
+        report->pop24[i] = miss_above_900(report->pop24[i]);
+        for (int h = 0; h < 2; ++h) {
+            // 999 marks a missing value in every row, temperatures included.
+            report->t[i][h] = miss_above_900(report->t[i][h]);
+            report->td[i][h] = miss_above_900(report->td[i][h]);
+            report->cover[i][h] = miss_above_900(report->cover[i][h]);
+            report->w_spd[i][h] = miss_above_900(report->w_spd[i][h]);
+            report->pop12[i][h] = miss_above_900(report->pop12[i][h]);
+            report->pos12[i][h] = miss_above_900(report->pos12[i][h]);
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        report->nmax[i] = report->nmax[8];
+        report->nmin[i] = report->nmin[8];
+    }
+}
+
 }  // namespace
 
 void MOS_ua_reset_module() {
@@ -1319,31 +1389,6 @@ void ext_id(const char* line, MOSM_report* report) {
     }
 }
 
-// The missing values of an extended report made -9999 (999 marks one in
-// every row, temperatures included), and the normals of the last day
-// given to every day.
-void ext_missing(MOSM_report* report) {
-    for (int i = 0; i < 9; ++i) {
-        report->max[i] = miss_above_900(report->max[i]);
-        report->nmax[i] = miss_above_900(report->nmax[i]);
-        report->min[i] = miss_above_900(report->min[i]);
-        report->nmin[i] = miss_above_900(report->nmin[i]);
-        report->pop24[i] = miss_above_900(report->pop24[i]);
-        for (int h = 0; h < 2; ++h) {
-            report->t[i][h] = miss_above_900(report->t[i][h]);
-            report->td[i][h] = miss_above_900(report->td[i][h]);
-            report->cover[i][h] = miss_above_900(report->cover[i][h]);
-            report->w_spd[i][h] = miss_above_900(report->w_spd[i][h]);
-            report->pop12[i][h] = miss_above_900(report->pop12[i][h]);
-            report->pos12[i][h] = miss_above_900(report->pos12[i][h]);
-        }
-    }
-    for (int i = 0; i < 8; ++i) {
-        report->nmax[i] = report->nmax[8];
-        report->nmin[i] = report->nmin[8];
-    }
-}
-
 }  // namespace
 
 int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
@@ -1378,43 +1423,9 @@ int MOSM_read(int ind, MOSM_report* report, int type, int* statnum) {
     ext_id(line, report);
     for (int i = 0; i < 8; ++i) report->day[i] = i;
 
-    bool past = false;  // a blank line read past: told once for the station
-    uint32_t seen = 0;  // the rows and hours line of the block
-    std::vector<ExtLine> rows;
-    for (;;) {
-        int r = PAR_read(ind, 0, k++, line);
-        if (r == 0) {
-            // A blank line: the block goes on when rows follow it.
-            if (PAR_get_status(ind) != PAR_ST_BLANK) break;
-            r = next_text_line(ind, line, &k);
-            if (r != 1) break;
-            if (!ext_row_line(line) || (ext_key(line) & seen) != 0) {
-                put_back(ind);
-                break;
-            }
-            if (!past && !told(ind, "ext blank", 0))
-                MESS_print(M_WARN, "%s: a blank line inside its block is read past (the block goes on with \"%s\")\n",
-                           report->id, MOS_cell_shown(line, std::min((int)std::strlen(line), 40)).c_str());
-            past = true;
-        }
-        if (r != 1) break;
-        const uint32_t key = ext_key(line);
-        if (ext_tag_line(line) || (key & seen & kExtHours) != 0) {
-            // The next block's tag line (or, its tag line lost, its hours
-            // line), with no blank line before it.
-            put_back(ind);
-            break;
-        }
-        seen |= key;
-        const ExtRow* row = ext_row_of(line);
-        if (type == 26 && row != nullptr) {
-            char raw[PAR_LINE_MAX + 1];
-            const int n = raw_text(ind, line, raw);
-            if (n > row->col) rows.push_back({row, std::string(raw, (size_t)n), PAR_get_pos(ind)});
-        }
-    }
+    const std::vector<ExtLine> rows = ext_block_rows(ind, type, report, line, &k);
     decode_ext_block(ind, rows, report);
-    ext_missing(report);
+    finish_ext(report);
     return 0;
 }
 

@@ -16,7 +16,14 @@
 //
 // Oracle: the damaged bulletin decodes to the same stations, and every
 // value that differs from the undamaged decode is missing: no value moves
-// to another hour, none is made from what is left of the word.
+// to another hour, none is made from what is left of the word. In
+// upper-air bulletins the damage may also cut the word's line (at a
+// group's boundary or inside a group), make the blank before it a digit or
+// blank the right station's part: every value left missing is then named
+// with its hour in a warning of its station, and a station lost only with
+// a warning that its id does not read or its line holds none; letters in
+// the two columns behind an id, which the layout passes over, change
+// nothing and are not told.
 //
 // But a row that the undamaged decode already warned of (a word of it off
 // its columns or no value) holds two damaged words once damaged again, and
@@ -40,6 +47,7 @@
 // damaged to "41| 209  44| 22  46"); a block whose one day of two values
 // is damaged ("|  609  39|") says its values stand where the damaged day
 // puts them.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -425,16 +433,54 @@ size_t tag_of(const std::string& text, size_t at) {
     return c;
 }
 
+// Damage to the line of an upper-air word w that removes or adds words:
+// the line cut at the word's start (a group's boundary) or inside it, the
+// blank before it made a digit, the right station's part made blank. Form
+// 3 changes nothing the layout reads: the two columns behind the left
+// station's id (on its first line) made letters. false when the word's
+// line offers no such place.
+bool ua_line_damage(std::string& t, const Word& w, unsigned form, unsigned at) {
+    const size_t nl = t.find_last_of("\r\n", w.at);
+    const size_t s = nl == std::string::npos ? 0 : nl + 1;
+    size_t e = t.find_first_of("\r\n", w.at);
+    if (e == std::string::npos) e = t.size();
+    switch (form % 5) {
+    case 0: t.erase(w.at, e - w.at); return true;
+    case 1: t.erase(w.at + at % w.len, e - w.at - at % w.len); return true;
+    case 2:
+        if (w.at == s || t[w.at - 1] != ' ') return false;
+        t[w.at - 1] = (char)('0' + at % 10);
+        return true;
+    case 3:
+        if (e - s < 5 || tag_of(t, s) != std::string::npos || !std::isalpha((unsigned char)t[s])) return false;
+        t[s + 3] = 'x', t[s + 4] = 'y';
+        return true;
+    default:
+        if (e - s <= 36) return false;
+        t.replace(s + 36, e - s - 36, e - s - 36, ' ');
+        return true;
+    }
+}
+
 // The damage the kind byte asks for: one word damaged in one of the
 // kKinds ways (kind % kKinds); or, as (kind / kKinds) % 3 says, that word
 // and the one or two words behind it in its row, each damaged too; in
 // upper-air bulletins the third choice damages the hour of the word's row
 // instead: another hour of the layout, a letter in it, a letter and a
-// digit that read as a station id, a control byte.
+// digit that read as a station id, a control byte; or
+// the word's line (ua_line_damage).
 std::string damage(const std::string& text, const std::vector<Word>& words, size_t wi, unsigned kind,
-                   bool upper_air) {
+                   bool upper_air, bool* valid) {
     std::string t = text;
     const unsigned extra = (kind / kKinds) % 3, rest = kind / (3 * kKinds);
+    *valid = false;
+    if (upper_air && extra == 2 && rest % 9 >= 4) {
+        if (ua_line_damage(t, words[wi], rest % 9 - 4, kind % kKinds)) {
+            *valid = rest % 9 - 4 == 3;
+            return t;
+        }
+        t = text;
+    }
     if (upper_air && extra == 2) {
         const size_t c = tag_of(text, words[wi].at);
         if (c != std::string::npos) {
@@ -520,6 +566,95 @@ bool names_hour(const std::string& warnings, const std::string& id, size_t row, 
     return false;
 }
 
+// How many times a text holds a phrase.
+size_t occurrences(const std::string& text, const char* phrase) {
+    size_t n = 0;
+    for (size_t at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at + 1)) n++;
+    return n;
+}
+
+// Whether the damaged decode's warnings tell of an upper-air station lost
+// whose id can no longer be named: its id does not read, or its first line
+// is cut before it.
+bool ua_station_lost_told(const std::string& warnings, const std::string& damaged) {
+    for (const char* p : {"whose id does not read", "station line holds no id"})
+        if (occurrences(damaged, p) > occurrences(warnings, p)) return true;
+    return false;
+}
+
+// The hours that warnings of station `id` name ("ID: ... hour 06 ...",
+// "hours 00, 06 and 12").
+std::vector<int> ua_hours_named(const std::string& warnings, const std::string& id) {
+    std::vector<int> hours;
+    size_t at = 0;
+    while (at < warnings.size()) {
+        size_t end = warnings.find('\n', at);
+        if (end == std::string::npos) end = warnings.size();
+        const std::string w = warnings.substr(at, end - at);
+        at = end + 1;
+        if (w.rfind(id + ":", 0) != 0) continue;
+        for (size_t h = w.find("hour"); h != std::string::npos; h = w.find("hour", h + 4)) {
+            size_t q = h + 4;
+            if (q < w.size() && w[q] == 's') q++;
+            while (q + 3 <= w.size() && w[q] == ' ' && std::isdigit((unsigned char)w[q + 1]) &&
+                   std::isdigit((unsigned char)w[q + 2])) {
+                hours.push_back((w[q + 1] - '0') * 10 + (w[q + 2] - '0'));
+                q += 3;
+                if (w.compare(q, 1, ",") == 0) q++;
+                else if (w.compare(q, 4, " and") == 0) q += 4;
+            }
+        }
+    }
+    return hours;
+}
+
+// The hour of upper-air value slot k (the report's rows of 13 slots behind
+// its 13 hours: t and rh of 4 layers each, then 7 quantities).
+int ua_hour_of(size_t k) {
+    if (k < 13) return -1;
+    k -= 13;
+    if (k < 2 * 13 * 4) return 6 * (int)(k % (13 * 4) / 4);
+    return 6 * (int)((k - 2 * 13 * 4) % 13);
+}
+
+// A form the layout allows (letters in the columns behind an id) decodes
+// as the bulletin did, untold.
+void ua_valid_form(const std::vector<fz::Station>& whole, const std::vector<fz::Station>& got,
+                   const std::string& warnings, const std::string& warnings_damaged) {
+    // The warnings but the line that names the file read.
+    auto told = [](const std::string& w) {
+        std::string out;
+        for (size_t at = 0; at < w.size();) {
+            size_t end = w.find('\n', at);
+            end = end == std::string::npos ? w.size() : end + 1;
+            if (w.compare(at, 8, "Parsing:") != 0) out += w.substr(at, end - at);
+            at = end;
+        }
+        return out;
+    };
+    if (told(warnings_damaged) != told(warnings))
+        fz::fail("letters in the columns behind an id are told:\n%s", warnings_damaged.c_str());
+    if (got.size() != whole.size()) fz::fail("letters in the columns behind an id lose a station");
+    for (size_t j = 0; j < got.size(); j++)
+        if (got[j].id != whole[j].id || got[j].values != whole[j].values)
+            fz::fail("letters in the columns behind an id change station \"%s\"", whole[j].id.c_str());
+}
+
+// Every upper-air value of station a left missing in b is named with its
+// hour in a warning of its station (unless warnings were used up).
+void ua_losses_named(const fz::Station& a, const fz::Station& b, const std::string& warnings_damaged, unsigned kind,
+                     const std::string& word, size_t at) {
+    if (warnings_damaged.find("More damaged values") != std::string::npos) return;
+    const std::vector<int> named = ua_hours_named(warnings_damaged, a.id);
+    for (size_t k = 0; k < a.values.size() && k < b.values.size(); k++) {
+        const int hour = ua_hour_of(k);
+        if (b.values[k] == a.values[k] || hour < 0) continue;
+        if (std::find(named.begin(), named.end(), hour) == named.end())
+            fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" loses slot %zu (hour %02d) untold",
+                     kind, word.c_str(), at, a.id.c_str(), k, hour);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -549,7 +684,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string owner = upper_air ? "" : station_at(text, w.at, whole);
     const bool warned = warnings.find("More damaged values") != std::string::npos ||
                         warned_row(warnings, line_at(text, w.at), owner, upper_air);
-    const std::string damaged = damage(text, words, wi, kind, upper_air);
+    bool valid = false;
+    const std::string damaged = damage(text, words, wi, kind, upper_air, &valid);
     const bool off_block = m.kind == MOS_KIND_EXTENDED && days_disputed(text, damaged, w.at, whole);
     const std::string told_damaged = fz::put("damaged.mess", "");
     MESS_file(told_damaged.c_str(), "w");
@@ -558,6 +694,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ifstream in_damaged(told_damaged, std::ios::binary);
     const std::string warnings_damaged((std::istreambuf_iterator<char>(in_damaged)),
                                        std::istreambuf_iterator<char>());
+    if (valid) {
+        ua_valid_form(whole, got, warnings, warnings_damaged);
+        return 0;
+    }
     // Damage that left a row of the layout's own form ("30 32" made
     // "30532": 30 and 532) is told by no decoder: not judged.
     if (warnings_damaged == warnings) return 0;
@@ -576,7 +716,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!but_one_run(whole, got, &head, &lost))
             fz::fail("damage %u to the word \"%s\" at byte %zu ends the product: %zu stations, undamaged %zu", kind,
                      word.c_str(), w.at, got.size(), whole.size());
-    } else if (got.size() != whole.size()) {
+    } else if (got.size() != whole.size() &&
+               !(upper_air && ua_station_lost_told(warnings, warnings_damaged) && but_one_run(whole, got, &head, &lost))) {
         fz::fail("damage %u to the word \"%s\" at byte %zu: %zu stations, undamaged %zu", kind, word.c_str(), w.at,
                  got.size(), whole.size());
     }
@@ -592,6 +733,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (b.values[k] != a.values[k] && !missing(m, k, b.values[k]) && !twice && !disputed)
                 fz::fail("damage %u to the word \"%s\" at byte %zu: station \"%s\" slot %zu reads %d, undamaged %d",
                          kind, word.c_str(), w.at, a.id.c_str(), k, b.values[k], a.values[k]);
+        if (upper_air) ua_losses_named(a, b, warnings_damaged, kind, word, w.at);
         // Every value of a surface report left missing is named with its
         // hour by a warning of its row (while the decoder still tells).
         if (!kEveryKind || m.kind != MOS_KIND_SURFACE || twice || disputed || !mine || a.values.size() < 25 ||

@@ -16,6 +16,7 @@
 
 #include "foundation/cdf_load.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -474,6 +475,12 @@ void CDF_reset_module() {
 
 // ---- file and error mode ----
 
+namespace {
+// Fewer bytes than the smallest netCDF file (its header without dimensions,
+// attributes or variables takes 32).
+constexpr rlim_t kLeastFile = 32;
+}  // namespace
+
 int CDF_open(const char* filename, int access) {
     lib_ready();
     if (access != 0 && access != 1) return cur.fd;
@@ -511,9 +518,17 @@ int CDF_open(const char* filename, int access) {
         } else {
             id = zor_nccreate(temp, NC_CLOBBER);
             if (id < 0) {
-                // The reason is the create's ("File too large"), not that of
-                // removing what it left.
-                const int err = errno;
+                // The reason is the create's, not that of removing what it
+                // left. The library keeps a system error's number only in
+                // its own status; where it lost it ("system error") under a
+                // file-size limit too small for any netCDF header, the limit
+                // is the reason ("File too large").
+                const int nc = zor_ncerr_get();
+                int err = nc > 0 ? nc : errno;
+                struct rlimit fsize;
+                if (nc == NC_SYSERR && getrlimit(RLIMIT_FSIZE, &fsize) == 0 && fsize.rlim_cur != RLIM_INFINITY &&
+                    fsize.rlim_cur < kLeastFile)
+                    err = EFBIG;
                 FILE_stage_end(slot, 0, nullptr, nullptr);
                 errno = err;
             }

@@ -24,6 +24,7 @@ namespace {
 struct Lib {
     bool ok = false;
     int* opts = nullptr;
+    int* err = nullptr;  // the status of the last call (NULL: not found)
 #define ZOR_NC_MEMBER(name) decltype(&::name) name = nullptr;
     ZOR_NC_FUNCS(ZOR_NC_MEMBER)
 #undef ZOR_NC_MEMBER
@@ -44,6 +45,8 @@ bool load_from(const char* file, Lib& lib, std::string& err) {
     // live copy of the variable, found only in the global scope.
     got.opts = static_cast<int*>(dlsym(RTLD_DEFAULT, "ncopts"));
     if (got.opts == nullptr) got.opts = static_cast<int*>(dlsym(h, "ncopts"));
+    got.err = static_cast<int*>(dlsym(RTLD_DEFAULT, "ncerr"));
+    if (got.err == nullptr) got.err = static_cast<int*>(dlsym(h, "ncerr"));
     bool all = got.opts != nullptr;
     std::string missing = all ? "" : "ncopts";
 #define ZOR_NC_RESOLVE(name)                                                      \
@@ -90,6 +93,8 @@ const Lib& lib() {
 }
 
 }  // namespace
+
+int zor_ncerr_get() { return lib().ok && lib().err != nullptr ? *lib().err : 0; }
 
 int zor_ncopts_get() { return lib().ok ? *lib().opts : opts_value; }
 

@@ -35,5 +35,8 @@ int zor_ncattput(int ncid, int varid, const char* name, nc_type xtype, int len, 
 // fatal).
 int zor_ncopts_get();
 void zor_ncopts_set(int opts);
+// The library's status of its last failed call (its ncerr: a system error
+// number above 0, a netCDF error below); 0 without the library.
+int zor_ncerr_get();
 
 #endif

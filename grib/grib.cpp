@@ -618,10 +618,10 @@ namespace {
 // a product's indicator holds its edition octet (or, in edition 0, the
 // first octet of its product definition's length), which is never a
 // printing character. The stream is left after the magic; one that cannot
-// be positioned again takes every magic for a product.
+// be positioned again (a pipe) takes every magic for a product.
 bool text_word_at(FILE* f, long pos) {
     const unsigned char* m = st.data + kInd;
-    if (magic_is(m, "BUFR")) return false;
+    if (magic_is(m, "BUFR") || lseek(fileno(f), 0, SEEK_CUR) < 0) return false;
     unsigned char next[4];
     const bool read = std::fread(next, 1, 4, f) == 4;
     if (!read) std::clearerr(f);

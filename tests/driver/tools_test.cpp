@@ -309,4 +309,16 @@ TEST_F(Tools, GribAfterADamagedStart) {
     }
 }
 
+// A netCDF file that a file-size limit stops before its header is told
+// with that reason, not with one left by removing what was begun.
+TEST_F(Tools, NetcdfStoppedByASizeLimitSaysSo) {
+    std::string out;
+    const int status = run("(trap '' XFSZ; ulimit -f 0; exec " + tool("grd_math") + " -r file_path=" + kEtc +
+                               " -r out_file=cdf copy " ZOR_TEST_DATA "/grid/heights.zor = limit.nc)",
+                           &out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("limit.nc: File too large"), std::string::npos) << out;
+    EXPECT_FALSE(zor_test::exists(path("limit.nc")));
+}
+
 }  // namespace

@@ -1354,7 +1354,8 @@ struct Readability {
     int texts = 0, strokes = 0, outlined = 0;
     std::vector<std::string> faults;
     // Station values crossed by a station stroke drawn after them, and
-    // ones crossed by a stroke drawn before them that have no outline.
+    // outlines of station values drawn over a station stroke (which they
+    // would hide).
     std::vector<std::string> struck, crossed;
     // Station values crossed by a map line, and map lines drawn after a
     // station value of their frame.
@@ -1533,17 +1534,21 @@ Readability check_readability(const zor_test::MetaFile& m) {
             out.map_lines += phase == kMap;
         }
     }
-    // Outlines: an earlier drawing of the same thing, wider, in another colour.
-    for (size_t i = 0; i < drawn.size(); i++)
-        for (size_t j = i; j-- > 0 && i - j < 400;) {
-            const Drawn& o = drawn[j];
-            if (!o.outline && o.key == drawn[i].key && o.where == drawn[i].where && o.colour != drawn[i].colour &&
-                o.width > drawn[i].width) {
-                drawn[j].outline = true;
+    // Outlines: an earlier drawing of the same thing, wider, in another
+    // colour (the stations' figures may be drawn between the two).
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> earlier;
+    for (size_t i = 0; i < drawn.size(); i++) {
+        std::vector<size_t>& same = earlier[{drawn[i].key, drawn[i].where}];
+        for (size_t k = same.size(); k-- > 0;) {
+            Drawn& o = drawn[same[k]];
+            if (!o.outline && o.colour != drawn[i].colour && o.width > drawn[i].width) {
+                o.outline = true;
                 drawn[i].outlined_by = o.colour;
                 break;
             }
         }
+        same.push_back(i);
+    }
     // Station values and the station strokes that cross the middle of
     // their characters (the box of their sample points).
     auto bounds = [](const Drawn& d) {
@@ -1573,6 +1578,13 @@ Readability check_readability(const zor_test::MetaFile& m) {
     };
     for (size_t i = 0; i < drawn.size(); i++) {
         const Drawn& te = drawn[i];
+        if (te.outline && te.station && te.key != "PL" && te.ndc.size() >= 2)
+            for (size_t j = 0; j < i; j++) {
+                const Drawn& pl = drawn[j];
+                if (!pl.map && !pl.outline && pl.key == "PL" && pl.station && pl.frame == te.frame && meets(pl, te))
+                    out.crossed.push_back("outline of " + te.key + " at " + te.where + "over PL at " +
+                                          pl.where.substr(0, 40));
+            }
         if (te.outline || !te.station || te.key == "PL" || te.ndc.size() < 2) continue;
         for (size_t j = 0; j < drawn.size(); j++) {
             const Drawn& pl = drawn[j];
@@ -1584,7 +1596,6 @@ Readability check_readability(const zor_test::MetaFile& m) {
             const Drawn& pl = drawn[j];
             if (pl.map || pl.outline || pl.key != "PL" || pl.frame != te.frame || !meets(pl, te)) continue;
             if (j > i) out.struck.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
-            else if (te.outlined_by < 0) out.crossed.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
         }
     }
     // A text of the analysis over a station value: the boxes of their
@@ -1644,9 +1655,10 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // their barbs at the temperatures, and a real MET whose borders run
 // through its visibilities (KFRM, KFSD at 45 hours) and whose barbs cross
 // its temperatures (KFRM at 30 hours). The map's lines are drawn before
-// the values and no map line, barb or symbol crosses a value: they stop
-// short of it (the barb of a neighbour, such as Milwaukee's by Chicago's
-// temperature, as well as its own station's). No label of the analysis is drawn over a station value (the band boundary
+// the values and stop short of them; no barb or symbol is drawn over a
+// value (the barb of a neighbour, such as Milwaukee's by Chicago's
+// temperature, as well as its own station's): the values are drawn over
+// them, and their outlines under them. No label of the analysis is drawn over a station value (the band boundary
 // of the north-west crosses a station's temperature), yet labels are drawn
 // where no value is (beside the 12 stations, and over the 560 when no
 // value is plotted). No two
@@ -2381,6 +2393,35 @@ TEST_F(Program, StationPlotPlacesItsItems) {
                     at++;
             EXPECT_EQ(at, 1);
         }
+    }
+}
+
+// Values drawn over barbs leave the barbs whole on the rendered page, as
+// scripts/barb_pixels.py measures it (Ghostscript at 300 dpi, the barbs
+// alone and with the temperature and dew point): at most 2 % of a barb's
+// pixels turn white, every feather keeps half of its pixels. The sample
+// over the whole country, where Chicago's barb runs through its own
+// temperature and Milwaukee's dew point, and a real MET at 12 hours, where
+// barbs cross their stations' values.
+TEST_F(Program, ValuesLeaveTheirBarbsWhole) {
+    const struct {
+        std::string bulletin;
+        const char* hours;
+    } cases[] = {{kSample, "24"}, {zor_test::realdata() + "/mos/pyiem_METNC1.txt", "12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bulletin);
+        if (!zor_test::exists(c.bulletin)) {
+            std::printf("skipped %s: not there\n", c.bulletin.c_str());
+            continue;
+        }
+        const std::string cmd = "/usr/bin/python3 " + quote(ZOR_SOURCE_DIR "/scripts/barb_pixels.py") + " -z " +
+                                quote(zor_test::binary_dir() + "/zormos") + " -e " + quote(kEtc) + " -w " +
+                                quote(dir + "/pixels") + " -t " + c.hours + " " + quote(c.bulletin) + " 2>&1";
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(cmd, &out), 0) << out;
+        // The barbs were found and judged.
+        EXPECT_NE(out.find("barbs at 1 hours (" + std::string(c.hours) + ")"), std::string::npos) << out;
+        EXPECT_EQ(out.find(": 0 barbs"), std::string::npos) << out;
     }
 }
 

@@ -2425,6 +2425,77 @@ TEST_F(Program, ValuesLeaveTheirBarbsWhole) {
     }
 }
 
+// The boxes of the station values of a metafile, by frame, in the
+// world of the stations' transformation: a text's height, about 0.75 of
+// it a character, placed by its alignment. A text drawn twice at one place
+// (its outline) is one value.
+std::vector<std::vector<std::array<double, 4>>> meta_value_boxes(const zor_test::MetaFile& m) {
+    // A frame after the first begins with its own header.
+    std::vector<std::vector<std::array<double, 4>>> frames(1);
+    std::vector<std::set<std::pair<std::string, std::pair<double, double>>>> seen(1);
+    bool stations = false;
+    double height = 0;
+    int hor = 1, ver = 1;
+    for (const auto& rec : m.records) {
+        if (rec.key == "ZORMETA") {
+            frames.emplace_back();
+            seen.emplace_back();
+        }
+        if (rec.key == "ME") stations = rec.text == "Stations";
+        if (rec.key == "TE_HGHT" && !rec.numbers.empty()) height = rec.numbers[0];
+        if (rec.key == "TE_ALGN" && rec.numbers.size() >= 2)
+            hor = static_cast<int>(rec.numbers[0]), ver = static_cast<int>(rec.numbers[1]);
+        if (!stations || rec.key != "TE" || rec.text.empty() || rec.points.empty()) continue;
+        const auto p = rec.points[0];
+        if (!seen.back().insert({rec.text, p}).second) continue;
+        const double len = 0.75 * height * static_cast<double>(rec.text.size());
+        const double x0 = hor == 2 ? p.first - len / 2 : (hor == 3 ? p.first - len : p.first);
+        const double y0 = ver <= 2 ? p.second - height : (ver == 3 ? p.second - height / 2 : p.second);
+        frames.back().push_back({x0, y0, x0 + len, y0 + height});
+    }
+    return frames;
+}
+
+// The README's main job and the demo's pages draw no value over another:
+// the twelve stations over the Midwest at every forecast hour of the
+// sample, and the 560 over the contiguous US at the region's default
+// priority; over the whole country at -pr 7, Chicago's temperature and
+// Milwaukee's dew point meet (the crowding the README tells of).
+TEST_F(Program, ReadmeExampleValuesStandApart) {
+    const std::string items = "temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb";
+    const std::string every = "h6,h9,h12,h15,h18,h21,h24,h27,h30,h33,h36,h39,h42,h45,h48,h51,h54,h57,h60,h66,h72";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        size_t frames;
+        bool apart;
+    } cases[] = {
+        {"the main job", {"-pr", "7", "-re", "mw", "-ft", every, kSample}, 21, true},
+        {"the window's stations", {"-ft", "h12,h24,h36", ZOR_SOURCE_DIR "/data/sample/26120900.mos"}, 3, true},
+        {"the whole country at -pr 7", {"-pr", "7", "-ft", "h24", kSample}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> a = {"-ba", "-fp", kEtc, "-mo", "gfs", "-in", "5", "-va", items, "-de", "m," + dir + "/o.meta"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        RunResult r = zormos(dir, a);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        zor_test::MetaFile m = read_metafile(dir + "/o.meta");
+        ASSERT_EQ(m.error, "");
+        const auto frames = meta_value_boxes(m);
+        ASSERT_EQ(frames.size(), c.frames);
+        int met = 0;
+        for (const auto& boxes : frames) {
+            EXPECT_GE(boxes.size(), 6u);
+            for (size_t i = 0; i < boxes.size(); i++)
+                for (size_t j = i + 1; j < boxes.size(); j++)
+                    met += boxes[i][0] < boxes[j][2] && boxes[j][0] < boxes[i][2] && boxes[i][1] < boxes[j][3] &&
+                           boxes[j][1] < boxes[i][3];
+        }
+        EXPECT_EQ(met == 0, c.apart) << met << " pairs of values meet";
+    }
+}
+
 // What the stations draw over the Midwest (where they lie apart, so that
 // no station's value reaches the figures of another): the records of the
 // figures (polylines, fill areas and markers, with their points) and

@@ -225,10 +225,10 @@ void fit_value_bands(int ind) {
         }
 }
 
-// Draws the items held back, each group's in the attributes and value
-// bands the group sets up, and forgets them: the texts' outlines, the
-// marks over them, the texts' strokes over those, so that an outline
-// parts a text from the bands and lines under it and never hides a figure.
+// Draws the items held back, each group's in the attributes the group
+// sets up, and forgets them: the texts' outlines, the marks over them,
+// the texts' strokes over those, so that an outline parts a text from the
+// bands and lines under it and never hides a figure.
 void draw_held() {
     if (held.empty()) return;
     gset_fill_print_solid(1);
@@ -240,7 +240,9 @@ void draw_held() {
             if (h.group != group) {
                 Gattribs first = attr_of(VAR_get_type(h.group));
                 RAW_plot_init(&first, scale);
-                fit_value_bands(h.group);
+                // The marks as their group drew them before they were
+                // held: in the value bands fitted to it.
+                if (marks) fit_value_bands(h.group);
                 group = h.group;
             }
             // Drawn in layers, a text is drawn from a copy: drawing may

@@ -219,7 +219,7 @@ def main():
             print("%s: an extended bulletin gives no wind directions, passed over" % name)
             continue
         hours = [int(h) for h in o.hours.split(",")] if o.hours else hours_of(text)
-        total, worst, least, checked, none = 0, 0.0, 100.0, [], []
+        total, worst, least, checked, none = 0, 0.0, 100.0, [], {}
         for h in hours:
             pages = {}
             for kind, va in (("alone", "wind::wbarb"), ("full", "temp::value:ul,dewp::value:ll,wind::wbarb")):
@@ -230,7 +230,7 @@ def main():
                     # No page at this hour: no station with a wind there,
                     # or none in the region.
                     lines = said.strip().splitlines()
-                    none.append("%d h (status %d: %s)" % (h, code, lines[-1] if lines else ""))
+                    none.setdefault("status %d: %s" % (code, lines[-1].strip() if lines else ""), []).append(str(h))
                     pages = None
                     break
                 png = ps[:-3] + ".png"
@@ -247,8 +247,8 @@ def main():
                 failed = True
         print("%s: %d barbs at %d hours (%s); at most %.2f %% of a barb's pixels white, every feather keeps "
               "%.1f %% or more" % (name, total, len(checked), ",".join(map(str, checked)), worst, least))
-        for n in none:
-            print("%s: no page at %s" % (name, n))
+        for why, at in none.items():
+            print("%s: no page at %s h (%s)" % (name, ",".join(at), why))
     return 1 if failed else 0
 
 

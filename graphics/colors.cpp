@@ -705,15 +705,30 @@ int CLR_readable(int ind) {
     int asked[3], back[3];
     bytes_of(ind, asked);
     bytes_of(-1, back);
-    if (CLR_contrast(luminance_of(asked), luminance_of(back)) >= CLR_MIN_CONTRAST) return ind;
     ReadableCache& rc = readable_cache;
+    auto keep = [&rc](const Readable& r) {
+        if (rc.num < kReadableKept) {
+            rc.kept[rc.num++] = r;
+        } else {
+            rc.kept[rc.next] = r;
+            rc.next = (rc.next + 1) % kReadableKept;
+        }
+    };
+    // Answers kept: the colour itself where it was readable as it is (the
+    // luminances take powers, and every stroke's colour is asked for).
     for (size_t k = 0; k < rc.num; k++) {
         const Readable& r = rc.kept[k];
         if (r.ind != ind || !same(r.asked, asked) || !same(r.back, back)) continue;
+        if (r.answer == ind) return ind;
         int now[3];
         bytes_of(r.answer, now);
         // An answer whose index took other components since is worked out anew.
         if (same(now, r.answer_rgb)) return r.answer;
+    }
+    if (CLR_contrast(luminance_of(asked), luminance_of(back)) >= CLR_MIN_CONTRAST) {
+        keep(Readable{ind, {asked[0], asked[1], asked[2]}, {back[0], back[1], back[2]}, ind,
+                      {asked[0], asked[1], asked[2]}});
+        return ind;
     }
     int want[3];
     readable_components(asked, back, want);
@@ -728,12 +743,6 @@ int CLR_readable(int ind) {
         MESS_print(M_DEBUG, "CLR_readable: No room in the colour table for #%02x%02x%02x\n", want[0], want[1], want[2]);
         return ind;
     }
-    Readable r{ind, {asked[0], asked[1], asked[2]}, {back[0], back[1], back[2]}, answer, {want[0], want[1], want[2]}};
-    if (rc.num < kReadableKept) {
-        rc.kept[rc.num++] = r;
-    } else {
-        rc.kept[rc.next] = r;
-        rc.next = (rc.next + 1) % kReadableKept;
-    }
+    keep(Readable{ind, {asked[0], asked[1], asked[2]}, {back[0], back[1], back[2]}, answer, {want[0], want[1], want[2]}});
     return answer;
 }

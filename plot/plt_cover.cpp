@@ -638,10 +638,20 @@ int PLT_draw_standing_out(int color, const Glim* box, const std::function<void()
     return PLT_draw_standing_out_as(color, box, 0, draw);
 }
 
+int PLT_standing_out_colour(int color, const Glim* box, int how, int* halo) {
+    *halo = -1;
+    const int use = (how & PLT_OWN_COLOUR) != 0 ? own_colour(color, box, halo) : PLT_stand_out(color, box, halo);
+    if ((how & PLT_OUTLINED) != 0 && *halo < 0 && use >= 0) *halo = parting_outline(use, box);
+    return use;
+}
+
 int PLT_draw_standing_out_as(int color, const Glim* box, int how, const std::function<void()>& draw) {
     int halo = -1;
-    const int use = (how & PLT_OWN_COLOUR) != 0 ? own_colour(color, box, &halo) : PLT_stand_out(color, box, &halo);
-    if ((how & PLT_OUTLINED) != 0 && halo < 0 && use >= 0) halo = parting_outline(use, box);
+    const int use = PLT_standing_out_colour(color, box, how, &halo);
+    return PLT_draw_in(color, use, halo, how, draw);
+}
+
+int PLT_draw_in(int color, int use, int halo, int how, const std::function<void()>& draw) {
     const int line = gget_line_colr(), text = gget_text_colr(), mark = gget_marker_colr(), fill = gget_fill_colr();
     auto colour = [](int c) {
         gset_line_colr_ind(c);
@@ -649,7 +659,8 @@ int PLT_draw_standing_out_as(int color, const Glim* box, int how, const std::fun
         gset_marker_colr_ind(c);
         gset_fill_colr_ind(c);
     };
-    if (halo >= 0) {
+    if ((how & PLT_OUTLINE_ONLY) != 0 && halo < 0) return 0;
+    if (halo >= 0 && (how & PLT_NO_OUTLINE) == 0) {
         // The outline: the same strokes, a device line wider on each side.
         const float lw = gget_line_width(), tw = gget_text_width(), mw = gget_marker_width();
         auto wider = [](float w) { return std::max(w, 1.0f) + 2; };
@@ -662,8 +673,9 @@ int PLT_draw_standing_out_as(int color, const Glim* box, int how, const std::fun
         gset_text_width(tw);
         gset_marker_width(mw);
     }
-    if (use != color || halo >= 0) colour(use);
-    draw();
+    const bool strokes = (how & PLT_OUTLINE_ONLY) == 0;
+    if (strokes && (use != color || halo >= 0)) colour(use);
+    if (strokes) draw();
     if (use != color || halo >= 0) {
         gset_line_colr_ind(line);
         gset_text_colr_ind(text);

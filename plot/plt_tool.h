@@ -133,9 +133,20 @@ int PLT_draw_standing_out(int color, const Glim* box, const std::function<void()
 // the strokes get an outline that parts them from those: in the colour of
 // the one band or the background under them (the other strokes seem cut
 // around them), else black around a light colour and white around a dark
-// one. Either or both; 0 is PLT_draw_standing_out.
-enum { PLT_OWN_COLOUR = 1, PLT_OUTLINED = 2 };
+// one. Either or both; 0 is PLT_draw_standing_out. With PLT_OUTLINE_ONLY
+// only the outline is drawn (nothing where there is none), with
+// PLT_NO_OUTLINE only the strokes, in the colour chosen with the outline:
+// a caller that draws other figures between the two parts a text from the
+// background without hiding those figures under its outline.
+enum { PLT_OWN_COLOUR = 1, PLT_OUTLINED = 2, PLT_OUTLINE_ONLY = 4, PLT_NO_OUTLINE = 8 };
 int PLT_draw_standing_out_as(int color, const Glim* box, int how, const std::function<void()>& draw);
+// The two halves of PLT_draw_standing_out_as: the colour that something
+// of colour `color` covering `box` is drawn in with `how`, its outline's
+// colour in `*halo` (-1 none); and the drawing in colour `use` with that
+// outline (`how` as above), the caller's colours set back afterwards. A
+// caller that draws an outline and its strokes apart chooses once. 0.
+int PLT_standing_out_colour(int color, const Glim* box, int how, int* halo);
+int PLT_draw_in(int color, int use, int halo, int how, const std::function<void()>& draw);
 // 1 when the background of the picture is dark (black on the window), 0
 // when it is light (white on paper).
 int PLT_background_dark();

@@ -80,13 +80,14 @@ echo "Maps: build/demo/map_us.png, build/demo/map_world.png"
 
 # The MOS plot: temperature analysed from the stations of the twelve-station
 # sample in bands every 5 F, temperature and dew point at each station, wind
-# barbs, on a colour PostScript page. Batch mode returns at once; its
+# barbs, over the Midwest (where no value meets another station's) on a
+# colour PostScript page. Batch mode returns at once; its
 # background process ends the page.
 mos=build/demo/mos
 rm -rf "$mos"
 mkdir -p "$mos"
 set -x
-./build/demo/zormos -ba -fp etc -mo gfs -pr 7 -ft h24 -in 5 \
+./build/demo/zormos -ba -fp etc -mo gfs -pr 7 -re mw -ft h24 -in 5 \
     -va 'temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb' \
     -de p,$mos/t24.ps,color ./data/sample/26121000.mos
 set +x
@@ -95,21 +96,22 @@ gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="$mos/t24_ps.p
 echo "MOS plot as PostScript: $mos/t24.ps, rendered: $mos/t24_ps.png"
 
 # The same for three forecast times: one page each, rendered one PNG a page.
-./build/demo/zormos -fp etc -mo gfs -pr 7 -ft h12,h24,h36 -in 5 \
+./build/demo/zormos -fp etc -mo gfs -pr 7 -re mw -ft h12,h24,h36 -in 5 \
     -va 'temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb' \
     -de p,$mos/t3.ps,color ./data/sample/26121000.mos </dev/null >/dev/null
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="$mos/t3_ps_%d.png" "$mos/t3.ps"
 echo "Three forecast times as PostScript: $mos/t3.ps, one page each: $mos/t3_ps_1.png to t3_ps_3.png"
 
-# Three forecast times over the contiguous US (the second sample), one
-# frame each, on the window of an Xvfb of the demo's own; every frame is
-# written as a PNG file with the colour bar under the map.
+# Three forecast times over the contiguous US (the second sample, at the
+# region's default priority), one frame each, on the window of an Xvfb of
+# the demo's own; every frame is written as a PNG file with the colour bar
+# under the map.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$mos/display" 2>/dev/null &
 xvfb_mos=$!
 trap 'kill $xvfb $xvfb_mos 2>/dev/null' EXIT
 wait_for "the second X server" test -s "$mos/display"
 set -x
-DISPLAY=":$(head -n 1 "$mos/display")" ./build/demo/zormos -fp etc -mo gfs -pr 7 -ft h12,h24,h36 -in 5 \
+DISPLAY=":$(head -n 1 "$mos/display")" ./build/demo/zormos -fp etc -mo gfs -ft h12,h24,h36 -in 5 \
     -va 'temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb' -de x -ge 1000x800 \
     -ip $mos -pp 'png=t_%i.png,bar' ./data/sample/26120900.mos </dev/null >/dev/null
 set +x

@@ -65,6 +65,9 @@ bool data_given = false, wind_given = false, cld_given = false, wx_given = false
 float scale = 1;     // station plot scale
 int plt_site = 0;    // non-zero: a plus sign on every plotted station
 float plt_dist = 0;  // 10 or more: a circle of this many nautical miles
+// The frame has a text that may stand on its station's point: the texts
+// are noted with the figures.
+bool note_texts = false;
 
 bool past_table(int ind) { return ind < 0 || ind >= VAR_get_num(); }
 
@@ -78,13 +81,15 @@ bool vector_type(int type) { return type >= 20 && type <= 23; }
 bool text_type(int type) { return type == VT_DATA || type == VT_VALUE || type == VT_TEXT || type == VT_INT; }
 bool mark_type(int type) { return type == VT_MARK || (type >= VT_CLOUD && type <= VT_LINE); }
 
-// The texts of the stations are drawn over the marks: a text of an item
-// that a marking item follows (in its group, or later in the table within
-// its panel) is held back, with the group it belongs to and whether the
-// user gave its colour, and drawn once the last marking item is drawn.
+// The texts of the stations are drawn over the marks, and their outlines
+// under them: in a panel that draws both, every text and every mark of its
+// stations is held back, with the group it belongs to and whether the
+// user gave its colour, and drawn once the last of them is held: the
+// texts' outlines, the marks, then the texts' strokes.
 struct HeldText {
     int group;
     bool own;
+    bool mark;
     RAW_data value;
 };
 // In blocks, so that growing never copies what is held.
@@ -155,13 +160,54 @@ void item_format(RAW_data* value, const char* item) {
 }
 
 // Whether an item after `end` of the table, up to the next panel, draws
-// marks at the stations.
-bool marks_follow(int end) {
+// texts or marks at the stations.
+bool stations_follow(int end) {
     for (int j = end + 1; j < VAR_get_num(); j++) {
         if (VAR_get_type(j) == VT_PANEL) return false;
-        if (VAR_is_type_PLOT(j) && mark_type(VAR_get_type(j))) return true;
+        if (VAR_is_type_PLOT(j) && (mark_type(VAR_get_type(j)) || text_type(VAR_get_type(j)))) return true;
     }
     return false;
+}
+
+// Whether the panel of item `ind` draws both texts and marks at the
+// stations: then they are held and drawn in layers.
+bool panel_layers(int ind) {
+    int first = ind;
+    while (first > 0 && VAR_get_type(first - 1) != VT_PANEL) first--;
+    bool texts = false, marks = false;
+    for (int j = first; j < VAR_get_num() && (j == first || VAR_get_type(j) != VT_PANEL); j++) {
+        if (!VAR_is_type_PLOT(j)) continue;
+        texts = texts || text_type(VAR_get_type(j));
+        marks = marks || mark_type(VAR_get_type(j));
+    }
+    return texts && marks;
+}
+
+// Whether an item of the station group ind to end may draw a mark at its
+// stations, in the plot RAW_plot_init set up for the group.
+bool group_may_mark(int ind, int end) {
+    for (int j = ind; j <= end; j++)
+        if (VAR_is_type_PLOT(j) && RAW_may_mark(VAR_get_type(j), VAR_get_format(j)) != 0) return true;
+    return false;
+}
+
+// Whether a station item of the table may stand a text on its station's
+// point, each in the plot its group sets up: only then are the texts
+// noted with the figures, for it to keep off them.
+bool texts_on_points() {
+    bool found = false;
+    RAW_measure(1);
+    for (int i = 0; i < VAR_get_num() && !found; i++) {
+        if (!VAR_is_type_PLOT(i) || VAR_is_COMP(i)) continue;
+        const int end = DATA_group_end(i);
+        Gattribs first = attr_of(VAR_get_type(i));
+        RAW_plot_init(&first, scale);
+        for (int j = i; j <= end && !found; j++)
+            found = VAR_is_type_PLOT(j) && RAW_may_stand_on_point(VAR_get_type(j), VAR_get_format(j)) != 0;
+        i = end;
+    }
+    RAW_measure(0);
+    return found;
 }
 
 // Values coloured by bands (an interval or levels) take the bands of the
@@ -179,25 +225,39 @@ void fit_value_bands(int ind) {
         }
 }
 
-// Draws the texts held back, each group's in the attributes the group
-// sets up, and forgets them.
+// Draws the items held back, each group's in the attributes the group
+// sets up, and forgets them: the texts' outlines, the marks over them,
+// the texts' strokes over those, so that an outline parts a text from the
+// bands and lines under it and never hides a figure.
 void draw_held() {
     if (held.empty()) return;
-    int group = -1;
-    RAW_station_marks(1);
     gset_fill_print_solid(1);
-    for (HeldText& h : held) {
-        if (h.group != group) {
-            Gattribs first = attr_of(VAR_get_type(h.group));
-            RAW_plot_init(&first, scale);
-            group = h.group;
+    auto layer = [](bool marks, int text_layer) {
+        int group = -1;
+        RAW_text_layer(text_layer);
+        for (HeldText& h : held) {
+            if (h.mark != marks) continue;
+            if (h.group != group) {
+                Gattribs first = attr_of(VAR_get_type(h.group));
+                RAW_plot_init(&first, scale);
+                // The marks as their group drew them before they were
+                // held: in the value bands fitted to it.
+                if (marks) fit_value_bands(h.group);
+                group = h.group;
+            }
+            // Drawn in layers, a text is drawn from a copy: drawing may
+            // change the record (its plot type).
+            RAW_data value = h.value;
+            RAW_set_own_color(h.own ? 1 : 0);
+            RAW_plot_data(marks ? &h.value : &value);
+            RAW_set_own_color(0);
         }
-        RAW_set_own_color(h.own ? 1 : 0);
-        RAW_plot_data(&h.value);
-        RAW_set_own_color(0);
-    }
+    };
+    layer(false, RAW_TEXT_OUTLINE);
+    layer(true, RAW_TEXT_WHOLE);
+    layer(false, RAW_TEXT_STROKES);
+    RAW_text_layer(RAW_TEXT_WHOLE);
     gset_fill_print_solid(0);
-    RAW_station_marks(0);
     held.clear();
 }
 
@@ -251,7 +311,6 @@ int DATA_new_frame() {
     PLT_cover_clear();
     held.clear();
     measured.clear();
-    RAW_station_marks(-1);
     RAW_point_figures(-1);
     bar = vbar = 0;
     return 0;
@@ -448,14 +507,10 @@ int station_group(int ind, DATA_info* data, Pass pass);
 
 int DATA_plot_raw(int ind, DATA_info* data) {
     if (past_table(ind) || data == nullptr || !VAR_is_type_PLOT(ind)) return ind;
-    RAW_station_marks(1);
     // The stations' figures are data: drawn whole, never cut at a value.
-    // A value drawn over one of its station's figures is parted from it
-    // by an outline (RAW_plot_data).
     const int end = station_group(ind, data, Pass::kDraw);
-    RAW_station_marks(0);
-    // The last marking item of the panel drawn: the texts go over it.
-    if (!marks_follow(end)) draw_held();
+    // The last station item of the panel held: its layers are drawn.
+    if (!stations_follow(end)) draw_held();
     return end;
 }
 
@@ -467,8 +522,10 @@ int DATA_save_raw(int ind, DATA_info* data) {
 int DATA_keep_stations_clear(DATA_info* data) {
     if (data == nullptr) return 0;
     // The figures at the stations' points first, of every group: a value
-    // that stands on a point is then measured (and drawn) beside them.
-    RAW_point_figures(1);
+    // that stands on a point is then measured (and drawn) beside them, and
+    // beside the other texts, which are noted too where there is one.
+    note_texts = texts_on_points();
+    RAW_point_figures(note_texts ? 2 : 1);
     for (int i = 0; i < VAR_get_num(); i++)
         if (VAR_is_type_PLOT(i)) i = station_group(i, data, Pass::kFigures);
     RAW_point_figures(0);
@@ -502,8 +559,8 @@ void save_unplaced(int ind, int end, DATA_info* data, CTY_locate* station) {
 // The station group that starts at item ind, drawn and written to its raw
 // file when the source asks for raw output; without drawing, only written,
 // or only its room kept clear, from the stations a drawing would take.
-// The last item of the group, or ind when it is no station item. Texts
-// drawn before a marking item of the panel are held to be drawn over it.
+// The last item of the group, or ind when it is no station item. In a
+// panel of texts and marks both are held, to be drawn in layers.
 int station_group(int ind, DATA_info* data, Pass pass) {
     const bool draw = pass == Pass::kDraw, figures = pass == Pass::kFigures;
     // Measuring: the room or the figures, nothing drawn or written.
@@ -527,12 +584,8 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         raw = RAW_conv_open_group(conv, &data->date, ind, end) > 0;
     if (!draw && !raw && !room) return end;
 
-    // Whether a marking item follows each item of the group.
-    const bool later_marks = marks_follow(end);
-    std::vector<bool> mark_after(static_cast<size_t>(end - ind + 1), later_marks);
-    for (int j = end - 1; j >= ind; j--)
-        mark_after[static_cast<size_t>(j - ind)] =
-            mark_after[static_cast<size_t>(j + 1 - ind)] || (VAR_is_type_PLOT(j + 1) && mark_type(VAR_get_type(j + 1)));
+    // Texts and marks held to be drawn in layers.
+    const bool layers = draw && panel_layers(ind);
 
     if (draw || room) {
         // Measuring lasts the whole pass: nothing is drawn in it, so each
@@ -541,6 +594,12 @@ int station_group(int ind, DATA_info* data, Pass pass) {
         RAW_measure(room ? 1 : 0);
         RAW_plot_init(&first, scale);
         if (draw) fit_value_bands(ind);
+    }
+    if (figures && !note_texts && !group_may_mark(ind, end)) {
+        // Texts only, and none set beside figures: nothing to note, and
+        // no report read for it.
+        RAW_measure(0);
+        return end;
     }
     MAP_plot_grid_init();
     if (draw) gset_fill_print_solid(1);
@@ -614,8 +673,8 @@ int station_group(int ind, DATA_info* data, Pass pass) {
             }
             if (!draw) continue;
             RAW_set_var_string(VAR_get_var(j), &value, text);
-            if (text_type(type) && mark_after[static_cast<size_t>(j - ind)]) {
-                held.push_back({ind, given_of(type), value});
+            if (layers && (text_type(type) || mark_type(type))) {
+                held.push_back({ind, given_of(type), mark_type(type), value});
                 continue;
             }
             RAW_set_own_color(given_of(type) ? 1 : 0);
@@ -730,6 +789,7 @@ void DATA_reset_plt_module() {
     scale = 1;
     plt_site = 0;
     plt_dist = 0;
+    note_texts = false;
 }
 
 ZOR_RESET_REGISTER(832, DATA_reset_plt_module)

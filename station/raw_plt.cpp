@@ -42,15 +42,6 @@
 
 namespace {
 
-// What the symbols drawn at a station cover: the strokes of barbs as
-// pairs of end points, the boxes of circles, markers and symbols.
-struct StationMarks {
-    std::vector<Gpt> strokes;
-    std::vector<Glim> boxes;
-    // The box of all of them, to pass a station over at once.
-    Glim reach{INFINITY, -INFINITY, INFINITY, -INFINITY};
-};
-
 // A text of a station without a position word that the layout would
 // stand on its point, and where it was set: its label and format tell
 // it, so that the drawing sets it where the measuring did, whatever order
@@ -61,8 +52,7 @@ struct PlacedText {
     float x, y;          // where it is drawn
     int hor, vert;       // its alignment there
     Glim box;            // what it covers
-    bool measured;       // taken by the measuring pass
-    bool drawn;          // taken by the drawing
+    unsigned taken;      // the passes that took it (Placing, one bit each)
 };
 
 // What the figures drawn at a station cover (its sky-cover circles,
@@ -114,16 +104,19 @@ struct RawPltState {
     int post_line = 0;              // 1: join this station to the next one
     bool align_given = false;       // a "ta=" word set the alignment of the plot
     bool own_color = false;         // an item's own colour stays over its band's
-    // While on (RAW_station_marks), what the symbols drawn at each station
-    // cover, by the station's position, so that a text drawn there later
-    // is set apart where it crosses them.
-    bool marks_on = false;
-    std::unique_ptr<std::unordered_map<std::uint64_t, StationMarks>> marks;
+    // What RAW_plot_data draws of a text: its outline and strokes, the
+    // outline only or the strokes only (RAW_text_layer).
+    int text_layer = RAW_TEXT_WHOLE;
+    // The colours and outline colours of the texts whose outlines were
+    // drawn, in order, for their strokes.
+    std::vector<std::pair<int, int>> layered;
+    size_t layered_next = 0;  // the next for the strokes
     std::vector<Gpt> strokes;  // the strokes of the item being drawn
     // While noting (RAW_point_figures), RAW_item_room keeps what the marks
     // it measures cover at each station, by the station's position: a
     // text placed on the station's point is drawn beside them.
     bool noting = false;
+    bool noting_texts = false;  // the texts too
     std::unique_ptr<std::unordered_map<std::uint64_t, StationFigures>> figures;
     // While on (RAW_measure), the items are measured, not drawn: no
     // warning is said (the drawing after says it) and the contour layer's
@@ -567,31 +560,6 @@ std::uint64_t station_key(const Gpt& here) {
     return static_cast<std::uint64_t>(x) << 32 | y;
 }
 
-// What is kept of the symbols drawn at station `here`.
-StationMarks& marks_at(const Gpt& here) {
-    if (!state.marks) state.marks = std::make_unique<std::unordered_map<std::uint64_t, StationMarks>>();
-    return (*state.marks)[station_key(here)];
-}
-
-// Whether a text covering `box` crosses a symbol drawn at a station.
-bool crosses_marks(const StationMarks& m, const Glim& box) {
-    if (!boxes_meet(m.reach, box)) return false;
-    for (size_t k = 0; k + 1 < m.strokes.size(); k += 2)
-        if (segment_meets(m.strokes[k], m.strokes[k + 1], box)) return true;
-    for (const Glim& b : m.boxes)
-        if (boxes_meet(b, box)) return true;
-    return false;
-}
-
-// Whether a text covering `box` crosses a symbol drawn at any station: a
-// barb of a neighbour may run through it as well as its own.
-bool crosses_any_marks(const Glim& box) {
-    if (!state.marks) return false;
-    for (const auto& entry : *state.marks)
-        if (crosses_marks(entry.second, box)) return true;
-    return false;
-}
-
 // The arrow (type 35) and the track (type 23) of wind direction v0 and
 // speed v1 (knots) at (px, py): drawn (pts null) or their strokes in pts
 // (room for `max`), their number of points.
@@ -737,10 +705,12 @@ bool meets_other_station(std::uint64_t own, const Glim& box) {
 // below. Where none is free, it goes level with the station beside the
 // figures and the station's texts: two texts of one station never share a
 // place. It keeps clear of every stroke of its station by a third of its
-// height, so that none of them is cut. The measuring pass (`drawing`
-// false) decides and the drawing takes the same place; the text
-// alignment is set for it.
-void place_beside(const RAW_data& d, float V, bool drawing, float* px, float* py) {
+// height, so that none of them is cut. The measuring pass decides and the
+// drawing takes the same place (its outline and its strokes, drawn apart,
+// each); the text alignment is set for it. `pass` is the pass's bit
+// (kMeasuring, kOutlining, kDrawing).
+enum Placing : unsigned { kMeasuring = 1, kOutlining = 2, kDrawing = 4 };
+void place_beside(const RAW_data& d, float V, unsigned pass, float* px, float* py) {
     if (!state.figures || state.cur.x != 0 || state.cur.y != 0) return;
     const std::string label = label_of(d);
     if (label.empty()) return;
@@ -758,13 +728,12 @@ void place_beside(const RAW_data& d, float V, bool drawing, float* px, float* py
     };
     // Set already by the pass before (the measuring one for the drawing).
     for (PlacedText& t : f.placed) {
-        bool& taken = drawing ? t.drawn : t.measured;
-        if (taken || t.label != label || t.format != d.format) continue;
-        taken = true;
+        if ((t.taken & pass) != 0 || t.label != label || t.format != d.format) continue;
+        t.taken |= pass;
         set_align(t);
         return;
     }
-    PlacedText t{label, d.format, *px, *py, 0, 0, {}, !drawing, drawing};
+    PlacedText t{label, d.format, *px, *py, 0, 0, {}, pass};
     const Glim b = label_box(label, *px, *py, V);
     const float h = b.y_max - b.y_min;
     const float gap = kBesideGap * h;
@@ -793,9 +762,9 @@ void place_beside(const RAW_data& d, float V, bool drawing, float* px, float* py
         const Glim rb = label_box(label, d.x, y, V);
         const float dl = lo - gap - lb.x_max, dr = hi + gap - rb.x_min;
         *left = PlacedText{t.label, t.format, d.x + dl, y, 3, 3, Glim{lb.x_min + dl, lb.x_max + dl, lb.y_min, lb.y_max},
-                           t.measured, t.drawn};
+                           t.taken};
         *right = PlacedText{t.label, t.format, d.x + dr, y, 1, 3, Glim{rb.x_min + dr, rb.x_max + dr, rb.y_min, rb.y_max},
-                            t.measured, t.drawn};
+                            t.taken};
     };
     // The places level with the station and in rows above and below, the
     // nearest to the station first (level with it first where as near).
@@ -841,9 +810,11 @@ void RAW_reset_plt_module() {
     forget_line();
     state.align_given = false;
     state.own_color = false;
-    state.marks_on = false;
-    state.marks.reset();
+    state.text_layer = RAW_TEXT_WHOLE;
+    state.layered.clear();
+    state.layered_next = 0;
     state.noting = false;
+    state.noting_texts = false;
     state.figures.reset();
     state.measuring = false;
     state.looks.clear();
@@ -1026,11 +997,12 @@ int RAW_set_attr(Gattribs* attr) {
     return 0;
 }
 
-int RAW_station_marks(int on) {
-    if (on < 0) {
-        if (state.marks) state.marks->clear();
-    } else {
-        state.marks_on = on != 0;
+int RAW_text_layer(int layer) {
+    state.text_layer = layer == RAW_TEXT_OUTLINE || layer == RAW_TEXT_STROKES ? layer : RAW_TEXT_WHOLE;
+    // A new round of outlines; the marks drawn between keep what it chose.
+    if (layer == RAW_TEXT_OUTLINE) {
+        state.layered.clear();
+        state.layered_next = 0;
     }
     return 0;
 }
@@ -1040,21 +1012,40 @@ int RAW_point_figures(int on) {
         if (state.figures) state.figures->clear();
     } else {
         state.noting = on != 0;
+        state.noting_texts = on == 2;
     }
     return 0;
 }
 
-int RAW_may_mark(int type, const char* format) {
-    RAW_attribs a = state.base;
-    // Its words are told when it is drawn.
+namespace {
+
+// The plot attributes that item words `format` of plot type `type` give
+// in the plot set up, without telling the words (the drawing tells them);
+// its plot type.
+int look_of(int type, const char* format, RAW_attribs* a) {
+    *a = state.base;
     const bool measuring = state.measuring, align_given = state.align_given;
     state.measuring = true;
-    const int r = RAW_parse_format(&a, format != nullptr ? format : "");
+    const int r = RAW_parse_format(a, format != nullptr ? format : "");
     state.measuring = measuring;
     state.align_given = align_given;
-    const int t = r != 0 ? r : type;
-    const bool text = a.text[0] != '\0' || t == 1 || t == 2 || t == 3 || t == 5;
-    return a.marker != 0 || !text ? 1 : 0;
+    return r != 0 ? r : type;
+}
+
+bool draws_text(const RAW_attribs& a, int t) { return a.text[0] != '\0' || t == 1 || t == 2 || t == 3 || t == 5; }
+
+}  // namespace
+
+int RAW_may_mark(int type, const char* format) {
+    RAW_attribs a;
+    const int t = look_of(type, format, &a);
+    return a.marker != 0 || !draws_text(a, t) ? 1 : 0;
+}
+
+int RAW_may_stand_on_point(int type, const char* format) {
+    RAW_attribs a;
+    const int t = look_of(type, format, &a);
+    return a.marker == 0 && draws_text(a, t) && a.x == 0 && a.y == 0 ? 1 : 0;
 }
 
 int RAW_measure(int on) {
@@ -1421,11 +1412,11 @@ int item_room(RAW_data d, Glim* box, bool kept) {
     float px = d.x + s * state.cur.x * V, py = d.y + s * state.cur.y * V;
     if (state.noting && !label_of(d).empty()) {
         // Noting the figures, a text is noted where the layout puts it.
-        if (item_box(d, px, py, V, box) == Drawn::kText) note_text(d, *box);
+        if (state.noting_texts && item_box(d, px, py, V, box) == Drawn::kText) note_text(d, *box);
         state.strokes.clear();
         return 0;
     }
-    place_beside(d, V, false, &px, &py);
+    place_beside(d, V, kMeasuring, &px, &py);
     const Drawn drawn = item_box(d, px, py, V, box);
     if (state.noting && drawn == Drawn::kMark) note_figure(d, px, py, V, *box);
     state.strokes.clear();
@@ -1452,7 +1443,9 @@ int RAW_plot_data(RAW_data* data) {
 
     state.cur = state.base;
     Gpt here{data->x, data->y};
-    follow_station(here);
+    // Texts drawn in layers come after the figures: the line from station
+    // to station is the figures' own.
+    if (state.text_layer == RAW_TEXT_WHOLE) follow_station(here);
 
     ATTRIB_update(&state.cur.attrib, &data->attr);
 
@@ -1472,7 +1465,7 @@ int RAW_plot_data(RAW_data* data) {
     at.s = state.cur.scale;
     at.px = data->x + at.s * state.cur.x * at.V;
     at.py = data->y + at.s * state.cur.y * at.V;
-    place_beside(*data, at.V, true, &at.px, &at.py);
+    place_beside(*data, at.V, state.text_layer == RAW_TEXT_OUTLINE ? kOutlining : kDrawing, &at.px, &at.py);
     at.v0 = present(data->value[0]) ? data->value[0] : ZOR_MISS_F;
     at.v1 = present(data->value[1]) ? data->value[1] : ZOR_MISS_F;
     at.here = here;
@@ -1480,26 +1473,32 @@ int RAW_plot_data(RAW_data* data) {
                VAR_print_type(data->type), data->format, data->data, data->value[0]);
     Glim box;
     const Drawn drawn = item_box(*data, at.px, at.py, at.V, &box);
+    // Of a text drawn in layers, its outline alone draws nothing else.
+    if (state.text_layer == RAW_TEXT_OUTLINE && drawn != Drawn::kText) return 0;
     if (drawn == Drawn::kAsItIs || drawn == Drawn::kNothing) {
         draw_item(data, at, has_text);
         return 0;
     }
-    // A colour the user gave stays. A text that crosses a symbol drawn at
-    // its station before it is outlined, which parts it from the strokes.
-    int how = state.own_color ? PLT_OWN_COLOUR : 0;
-    if (drawn == Drawn::kText && state.marks_on && crosses_any_marks(box)) how |= PLT_OUTLINED;
-    PLT_draw_standing_out_as(gget_text_colr(), &box, how, [&] { draw_item(data, at, has_text); });
-    // The strokes of the station's figures, for the texts drawn over them.
-    if (drawn == Drawn::kMark && state.marks_on) {
-        StationMarks& m = marks_at(here);
-        if (!state.strokes.empty())
-            m.strokes.insert(m.strokes.end(), state.strokes.begin(), state.strokes.end());
-        else
-            m.boxes.push_back(box);
-        for (const Gpt& p : state.strokes) box = Glim{std::min(box.x_min, p.x), std::max(box.x_max, p.x),
-                                                      std::min(box.y_min, p.y), std::max(box.y_max, p.y)};
-        m.reach = Glim{std::min(m.reach.x_min, box.x_min), std::max(m.reach.x_max, box.x_max),
-                       std::min(m.reach.y_min, box.y_min), std::max(m.reach.y_max, box.y_max)};
+    // A colour the user gave stays.
+    const int how = state.own_color ? PLT_OWN_COLOUR : 0;
+    const int color = gget_text_colr();
+    auto draw = [&] { draw_item(data, at, has_text); };
+    if (drawn != Drawn::kText || state.text_layer == RAW_TEXT_WHOLE)
+        return PLT_draw_standing_out_as(color, &box, how, draw);
+    // A text in layers: its colours chosen with its outline and kept, in
+    // order, for its strokes.
+    int use = color, halo = -1;
+    if (state.text_layer == RAW_TEXT_OUTLINE) {
+        use = PLT_standing_out_colour(color, &box, how, &halo);
+        state.layered.push_back({use, halo});
+        return PLT_draw_in(color, use, halo, how | PLT_OUTLINE_ONLY, draw);
     }
-    return 0;
+    if (state.layered_next < state.layered.size()) {
+        use = state.layered[state.layered_next].first;
+        halo = state.layered[state.layered_next].second;
+        state.layered_next++;
+    } else {
+        use = PLT_standing_out_colour(color, &box, how, &halo);
+    }
+    return PLT_draw_in(color, use, halo, how | PLT_NO_OUTLINE, draw);
 }

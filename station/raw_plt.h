@@ -48,17 +48,20 @@ int RAW_set_attr(Gattribs* attr);
 // and over colour fills wherever it stands out from them, outlined where
 // it does not; with 0 (the start) the band colours win. 0.
 int RAW_set_own_color(int on);
-// Symbols and texts of the stations: while on (1), RAW_plot_data keeps
-// what the symbols it draws cover at each station (markers, circles,
-// barbs, arrows), and a text it draws over one drawn before, at its own
-// station or another, gets an outline that parts it from the symbol's
-// strokes; off (0), it neither
-// keeps nor looks. -1 forgets what was kept (a new frame). 0.
-int RAW_station_marks(int on);
+// What RAW_plot_data draws of a text: RAW_TEXT_WHOLE (the start) its
+// outline, where it needs one to stand out from the bands under it, and
+// then its strokes; RAW_TEXT_OUTLINE the outline only (nothing else of any
+// item); RAW_TEXT_STROKES the strokes only, in the colour chosen with the
+// outline. A caller that draws the stations' figures between the two
+// keeps every figure whole under the texts: a figure's strokes are lost
+// only under a text's own. 0.
+enum { RAW_TEXT_WHOLE = 0, RAW_TEXT_OUTLINE = 1, RAW_TEXT_STROKES = 2 };
+int RAW_text_layer(int layer);
 // The figures at the stations' points: while on (1), RAW_item_room notes
 // what the marks it measures cover at each station's point (sky-cover
 // circles, symbols and markers there, barbs, arrows and tracks that leave
-// it) and the texts where the layout puts them; 0 stops noting; -1
+// it), and with 2 the texts too, where the layout puts them (needed only
+// where a text may stand on its point); 0 stops noting; -1
 // forgets what was noted (a new frame). A text that would stand on a
 // station's point and meet a figure noted there, or a text of the station
 // set before, is measured and drawn beside them instead: level with the
@@ -72,6 +75,10 @@ int RAW_point_figures(int on);
 // symbol) in the plot set up by RAW_plot_init: 1, or 0 where it draws a
 // text or nothing but lines and bars at most.
 int RAW_may_mark(int type, const char* format);
+// Whether such an item may draw a text that the layout stands on its
+// station's point (no position word or offset), to be set beside the
+// figures: 1, else 0.
+int RAW_may_stand_on_point(int type, const char* format);
 
 // Single settings: of the plot (interval, limits, marker) or of the item
 // being drawn (scale, offsets, format), which last until the next item.

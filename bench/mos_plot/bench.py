@@ -23,6 +23,13 @@ wall times and their peak memory printed. Ends with the summary line of
 the main job on PostScript over the bulletins given first, second and
 third (the two bundled samples and the 2,000-station collective), by the
 minimums.
+
+With ZOR_BENCH_REF naming another zormos (an earlier commit's, built
+optimised in a worktree of it), that program draws each case too, in turn
+with the two others and with the lookup files of its own tree
+(ZOR_BENCH_REF_ETC, by default the etc folder two levels above the
+program), and a row per case gives our time beside its time and the
+page's size beside its page's.
 """
 import math
 import os
@@ -157,6 +164,10 @@ def check(zormos, work, bulletin):
 def main(argv):
     zormos, work = argv[1], argv[2]
     bulletins = argv[3:]
+    other = os.environ.get("ZOR_BENCH_REF")
+    other_etc = os.environ.get("ZOR_BENCH_REF_ETC") or (
+        os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(other)), "..", "..", "etc")) if other else None)
+    against = []
     if cpu.pin() is None:
         return 1
     cases = []
@@ -175,15 +186,24 @@ def main(argv):
                 dev = ["-de", "x", "-ge", "1000x800", "-ip", work, "-pp", "png=" + os.path.basename(ours_out)]
             ours_cmd = [zormos] + JOB + dev + [b]
             ref_cmd = ["/usr/bin/python3", SCRIPT, b, ref_out] + args
-            o, r, inner = [], [], []
+            other_out = os.path.join(work, "other_%s.%s" % (os.path.splitext(name)[0], fmt))
+            other_cmd = None
+            if other:
+                odev = ["-de", "p,%s,color" % other_out] if fmt == "ps" else \
+                    ["-de", "x", "-ge", "1000x800", "-ip", work, "-pp", "png=" + os.path.basename(other_out)]
+                other_cmd = [other, "-fp", other_etc] + JOB[2:] + odev + [b]
+            o, r, inner, t = [], [], [], []
             for _ in range(RUNS):
-                for f in (ours_out, ref_out):
+                for f in (ours_out, ref_out, other_out):
                     if os.path.exists(f):
                         os.remove(f)
                 took, _ = run(ours_cmd)
                 o.append(took)
                 if not os.path.exists(ours_out) or os.path.getsize(ours_out) == 0:
                     sys.exit("zormos wrote no %s" % ours_out)
+                if other_cmd:
+                    took, _ = run(other_cmd)
+                    t.append(took)
                 took, out = run(ref_cmd, REF_ENV)
                 r.append(took)
                 inner.append(float(re.search(r"seconds (\S+)", out).group(1)))
@@ -200,9 +220,18 @@ def main(argv):
                            lo / li))
             if fmt == "ps" and b in bulletins[:3]:
                 summary.append((name, stations, lo, lr, mo, mr))
+            if other_cmd:
+                against.append("%s | %.1f ms (median %.1f), %d bytes | %.1f ms (median %.1f), %d bytes | %.3g (median %.3g)"
+                               % (label, lo * 1e3, mo * 1e3, os.path.getsize(ours_out), min(t) * 1e3,
+                                  statistics.median(t) * 1e3, os.path.getsize(other_out), lo / min(t),
+                                  mo / statistics.median(t)))
     print("case | ours | reference | ratio | what is compared")
     for line in rows:
         print(line)
+    if against:
+        print("case | ours | %s | ratio" % other)
+        for line in against:
+            print(line)
     print("pictures: %s" % work)
     if summary:
         worst = max(summary, key=lambda s: s[2] / s[3])

@@ -9,7 +9,8 @@
 # then times both as new processes in turn, both (and the X server of the
 # PNG case) on one processor. Run by hand from anywhere;
 # needs etc/mos.cty and etc/zor.map (scripts/setup.sh), Xvfb, matplotlib,
-# scipy and pyproj.
+# scipy and pyproj. ZOR_BENCH_REF=OTHER/build/bench/zormos times another
+# build (an earlier commit's) in turn too (bench/mos_plot/bench.py).
 set -e
 cd "$(dirname "$0")/../.."
 build=build/bench

@@ -1354,7 +1354,8 @@ struct Readability {
     int texts = 0, strokes = 0, outlined = 0;
     std::vector<std::string> faults;
     // Station values crossed by a station stroke drawn after them, and
-    // ones crossed by a stroke drawn before them that have no outline.
+    // outlines of station values drawn over a station stroke (which they
+    // would hide).
     std::vector<std::string> struck, crossed;
     // Station values crossed by a map line, and map lines drawn after a
     // station value of their frame.
@@ -1533,17 +1534,21 @@ Readability check_readability(const zor_test::MetaFile& m) {
             out.map_lines += phase == kMap;
         }
     }
-    // Outlines: an earlier drawing of the same thing, wider, in another colour.
-    for (size_t i = 0; i < drawn.size(); i++)
-        for (size_t j = i; j-- > 0 && i - j < 400;) {
-            const Drawn& o = drawn[j];
-            if (!o.outline && o.key == drawn[i].key && o.where == drawn[i].where && o.colour != drawn[i].colour &&
-                o.width > drawn[i].width) {
-                drawn[j].outline = true;
+    // Outlines: an earlier drawing of the same thing, wider, in another
+    // colour (the stations' figures may be drawn between the two).
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> earlier;
+    for (size_t i = 0; i < drawn.size(); i++) {
+        std::vector<size_t>& same = earlier[{drawn[i].key, drawn[i].where}];
+        for (size_t k = same.size(); k-- > 0;) {
+            Drawn& o = drawn[same[k]];
+            if (!o.outline && o.colour != drawn[i].colour && o.width > drawn[i].width) {
+                o.outline = true;
                 drawn[i].outlined_by = o.colour;
                 break;
             }
         }
+        same.push_back(i);
+    }
     // Station values and the station strokes that cross the middle of
     // their characters (the box of their sample points).
     auto bounds = [](const Drawn& d) {
@@ -1573,6 +1578,13 @@ Readability check_readability(const zor_test::MetaFile& m) {
     };
     for (size_t i = 0; i < drawn.size(); i++) {
         const Drawn& te = drawn[i];
+        if (te.outline && te.station && te.key != "PL" && te.ndc.size() >= 2)
+            for (size_t j = 0; j < i; j++) {
+                const Drawn& pl = drawn[j];
+                if (!pl.map && !pl.outline && pl.key == "PL" && pl.station && pl.frame == te.frame && meets(pl, te))
+                    out.crossed.push_back("outline of " + te.key + " at " + te.where + "over PL at " +
+                                          pl.where.substr(0, 40));
+            }
         if (te.outline || !te.station || te.key == "PL" || te.ndc.size() < 2) continue;
         for (size_t j = 0; j < drawn.size(); j++) {
             const Drawn& pl = drawn[j];
@@ -1584,7 +1596,6 @@ Readability check_readability(const zor_test::MetaFile& m) {
             const Drawn& pl = drawn[j];
             if (pl.map || pl.outline || pl.key != "PL" || pl.frame != te.frame || !meets(pl, te)) continue;
             if (j > i) out.struck.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
-            else if (te.outlined_by < 0) out.crossed.push_back(te.key + " at " + te.where + "by PL at " + pl.where.substr(0, 40));
         }
     }
     // A text of the analysis over a station value: the boxes of their
@@ -1644,9 +1655,10 @@ Readability check_readability(const zor_test::MetaFile& m) {
 // their barbs at the temperatures, and a real MET whose borders run
 // through its visibilities (KFRM, KFSD at 45 hours) and whose barbs cross
 // its temperatures (KFRM at 30 hours). The map's lines are drawn before
-// the values and no map line, barb or symbol crosses a value: they stop
-// short of it (the barb of a neighbour, such as Milwaukee's by Chicago's
-// temperature, as well as its own station's). No label of the analysis is drawn over a station value (the band boundary
+// the values and stop short of them; no barb or symbol is drawn over a
+// value (the barb of a neighbour, such as Milwaukee's by Chicago's
+// temperature, as well as its own station's): the values are drawn over
+// them, and their outlines under them. No label of the analysis is drawn over a station value (the band boundary
 // of the north-west crosses a station's temperature), yet labels are drawn
 // where no value is (beside the 12 stations, and over the 560 when no
 // value is plotted). No two
@@ -2382,6 +2394,106 @@ TEST_F(Program, StationPlotPlacesItsItems) {
                     at++;
             EXPECT_EQ(at, 1);
         }
+    }
+}
+
+// Values drawn over barbs leave the barbs whole on the rendered page, as
+// scripts/barb_pixels.py measures it (Ghostscript at 300 dpi, the barbs
+// alone and with the temperature and dew point): at most 2 % of a barb's
+// pixels turn white, every feather keeps half of its pixels. The sample
+// over the whole country, where Chicago's barb runs through its own
+// temperature and Milwaukee's dew point, and a real MET at 12 hours, where
+// barbs cross their stations' values.
+TEST_F(Program, ValuesLeaveTheirBarbsWhole) {
+    const struct {
+        std::string bulletin;
+        const char* hours;
+    } cases[] = {{kSample, "24"}, {zor_test::realdata() + "/mos/pyiem_METNC1.txt", "12"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bulletin);
+        if (!zor_test::exists(c.bulletin)) {
+            std::printf("skipped %s: not there\n", c.bulletin.c_str());
+            continue;
+        }
+        const std::string cmd = "/usr/bin/python3 " + quote(ZOR_SOURCE_DIR "/scripts/barb_pixels.py") + " -z " +
+                                quote(zor_test::binary_dir() + "/zormos") + " -e " + quote(kEtc) + " -w " +
+                                quote(dir + "/pixels") + " -t " + c.hours + " " + quote(c.bulletin) + " 2>&1";
+        std::string out;
+        EXPECT_EQ(zor_test::run_command(cmd, &out), 0) << out;
+        // The barbs were found and judged.
+        EXPECT_NE(out.find("barbs at 1 hours (" + std::string(c.hours) + ")"), std::string::npos) << out;
+        EXPECT_EQ(out.find(": 0 barbs"), std::string::npos) << out;
+    }
+}
+
+// The boxes of the station values of a metafile, by frame, in the
+// world of the stations' transformation: a text's height, about 0.75 of
+// it a character, placed by its alignment. A text drawn twice at one place
+// (its outline) is one value.
+std::vector<std::vector<std::array<double, 4>>> meta_value_boxes(const zor_test::MetaFile& m) {
+    // A frame after the first begins with its own header.
+    std::vector<std::vector<std::array<double, 4>>> frames(1);
+    std::vector<std::set<std::pair<std::string, std::pair<double, double>>>> seen(1);
+    bool stations = false;
+    double height = 0;
+    int hor = 1, ver = 1;
+    for (const auto& rec : m.records) {
+        if (rec.key == "ZORMETA") {
+            frames.emplace_back();
+            seen.emplace_back();
+        }
+        if (rec.key == "ME") stations = rec.text == "Stations";
+        if (rec.key == "TE_HGHT" && !rec.numbers.empty()) height = rec.numbers[0];
+        if (rec.key == "TE_ALGN" && rec.numbers.size() >= 2)
+            hor = static_cast<int>(rec.numbers[0]), ver = static_cast<int>(rec.numbers[1]);
+        if (!stations || rec.key != "TE" || rec.text.empty() || rec.points.empty()) continue;
+        const auto p = rec.points[0];
+        if (!seen.back().insert({rec.text, p}).second) continue;
+        const double len = 0.75 * height * static_cast<double>(rec.text.size());
+        const double x0 = hor == 2 ? p.first - len / 2 : (hor == 3 ? p.first - len : p.first);
+        const double y0 = ver <= 2 ? p.second - height : (ver == 3 ? p.second - height / 2 : p.second);
+        frames.back().push_back({x0, y0, x0 + len, y0 + height});
+    }
+    return frames;
+}
+
+// The README's main job and the demo's pages draw no value over another:
+// the twelve stations over the Midwest at every forecast hour of the
+// sample, and the 560 over the contiguous US at the region's default
+// priority; over the whole country at -pr 7, Chicago's temperature and
+// Milwaukee's dew point meet (the crowding the README tells of).
+TEST_F(Program, ReadmeExampleValuesStandApart) {
+    const std::string items = "temp::cf,temp::value:ul,dewp::value:ll,wind::wbarb";
+    const std::string every = "h6,h9,h12,h15,h18,h21,h24,h27,h30,h33,h36,h39,h42,h45,h48,h51,h54,h57,h60,h66,h72";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        size_t frames;
+        bool apart;
+    } cases[] = {
+        {"the main job", {"-pr", "7", "-re", "mw", "-ft", every, kSample}, 21, true},
+        {"the window's stations", {"-ft", "h12,h24,h36", ZOR_SOURCE_DIR "/data/sample/26120900.mos"}, 3, true},
+        {"the whole country at -pr 7", {"-pr", "7", "-ft", "h24", kSample}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> a = {"-ba", "-fp", kEtc, "-mo", "gfs", "-in", "5", "-va", items, "-de", "m," + dir + "/o.meta"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        RunResult r = zormos(dir, a);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        zor_test::MetaFile m = read_metafile(dir + "/o.meta");
+        ASSERT_EQ(m.error, "");
+        const auto frames = meta_value_boxes(m);
+        ASSERT_EQ(frames.size(), c.frames);
+        int met = 0;
+        for (const auto& boxes : frames) {
+            EXPECT_GE(boxes.size(), 6u);
+            for (size_t i = 0; i < boxes.size(); i++)
+                for (size_t j = i + 1; j < boxes.size(); j++)
+                    met += boxes[i][0] < boxes[j][2] && boxes[j][0] < boxes[i][2] && boxes[i][1] < boxes[j][3] &&
+                           boxes[j][1] < boxes[i][3];
+        }
+        EXPECT_EQ(met == 0, c.apart) << met << " pairs of values meet";
     }
 }
 

@@ -139,6 +139,21 @@ const BuiltIn builtin[] = {
 };
 }  // namespace
 
+namespace {
+
+// Asks for a position in degrees until the answer lies within +-limit;
+// one beyond it is told, quoted as typed, and asked again.
+float prompt_degrees(const char* prompt, float limit) {
+    for (;;) {
+        const float v = ZOR_promptf(prompt);
+        if (std::fabs(v) <= limit) return v;
+        MESS_print(M_WARN, "%.*s is outside -%g to %g degrees: answer with a position within them\n", 40,
+                   ZOR_prompt_answer(), (double)limit, (double)limit);
+    }
+}
+
+}  // namespace
+
 int DOM_get_def_region(const char* region, Domain* domain) {
     if (domain == nullptr) return 0;
     domain->proj = 1;
@@ -155,8 +170,8 @@ int DOM_get_def_region(const char* region, Domain* domain) {
                 MESS_print(M_WARN, "The region var asks for its centre, which batch mode cannot answer\n");
                 return 0;
             }
-            domain->clat = ZOR_promptf("Enter the central latitude: ");
-            domain->clon = ZOR_promptf("Enter the central longitude: ");
+            domain->clat = prompt_degrees("Enter the central latitude: ", 90);
+            domain->clon = prompt_degrees("Enter the central longitude: ", 360);
         } else {
             domain->clat = b.clat;
             domain->clon = b.clon;

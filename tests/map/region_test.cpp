@@ -357,10 +357,16 @@ TEST_F(Region, BuiltInRegions) {
         EXPECT_EQ(FLAG_get(FL_region), c.found ? 1 : -9999);
     }
     // The variable region asks for its centre, and batch mode cannot.
-    answer("41\n-99\n");
+    // A position beyond the earth's is asked again, quoted as typed.
+    answer("95.0\n41\n-400\n-99\n");
     CaptureStdout();
+    CaptureStderr();
     EXPECT_EQ(DOM_decode("var", &d), 2);
-    EXPECT_EQ(GetCapturedStdout(), "Enter the central latitude: Enter the central longitude: ");
+    const std::string told = GetCapturedStderr();
+    EXPECT_EQ(GetCapturedStdout(), "Enter the central latitude: Enter the central latitude: Enter the central "
+                                   "longitude: Enter the central longitude: ");
+    EXPECT_NE(told.find("95.0 is outside -90 to 90 degrees"), std::string::npos) << told;
+    EXPECT_NE(told.find("-400 is outside -360 to 360 degrees"), std::string::npos) << told;
     expect_domain(d, {1, M, -99, M, M, 41, -99, 25, 17, 1.2f, 1.2f, 0});
     FLAG_set_batch(1);
     CaptureStderr();

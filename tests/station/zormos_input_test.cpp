@@ -653,7 +653,7 @@ TEST(ZormosNothingDrawn, LabelsAndMessagesSayWhatWasComputed) {
          {"the item temp of \"temp:Q:value\" asks for its values in Q, and the MOS data give temp in F, which the "
           "unit table (units.lup) does not convert to Q"},
          {"No station plotted", "No conversion"}},
-        {sample, "wind:mps:wbarb", 15, {"give wind in knt, which the unit table (units.lup) does not convert to mps"}},
+        {sample, "wind:mps:wbarb", 15, {"give wind in knt, which the unit table (units.lup) does not convert to mps"}, {}},
         {sample, "temp:c:value,diverg(uwnd::cf,vwnd::cf)", 0,
          {"Surface Temperature (C)", "Divergence of the surface wind (1e-05 /s)"},
          {"(c)", "u-component"}},

@@ -582,6 +582,15 @@ bool ua_station_lost_told(const std::string& warnings, const std::string& damage
     return false;
 }
 
+// Whether the ids of the stations lost (whole[head, head + lost)) are
+// gone from the damaged text: a station whose id is still there must not
+// be lost.
+bool ids_gone(const std::string& damaged, const std::vector<fz::Station>& whole, size_t head, size_t lost) {
+    for (size_t k = head; k < head + lost && k < whole.size(); k++)
+        if (damaged.find(whole[k].id) != std::string::npos) return false;
+    return true;
+}
+
 // The hours that warnings of station `id` name ("ID: ... hour 06 ...",
 // "hours 00, 06 and 12").
 std::vector<int> ua_hours_named(const std::string& warnings, const std::string& id) {
@@ -717,7 +726,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fz::fail("damage %u to the word \"%s\" at byte %zu ends the product: %zu stations, undamaged %zu", kind,
                      word.c_str(), w.at, got.size(), whole.size());
     } else if (got.size() != whole.size() &&
-               !(upper_air && ua_station_lost_told(warnings, warnings_damaged) && but_one_run(whole, got, &head, &lost))) {
+               !(upper_air && ua_station_lost_told(warnings, warnings_damaged) && but_one_run(whole, got, &head, &lost) &&
+                 ids_gone(damaged, whole, head, lost))) {
         fz::fail("damage %u to the word \"%s\" at byte %zu: %zu stations, undamaged %zu", kind, word.c_str(), w.at,
                  got.size(), whole.size());
     }

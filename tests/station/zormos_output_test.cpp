@@ -1008,7 +1008,7 @@ protected:
             SCOPED_TRACE(f.program + " " + f.out + " " + (f.args.size() > 13 ? f.args[13] : f.args[0]));
             fs::create_directory(path("o"));
             const std::string out = path("o/" + f.out);
-            if (root) {
+            if (root && !names) {
                 SCOPED_TRACE("a full device");
                 ASSERT_EQ(mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0) << std::strerror(errno);
                 Result r = run_form(f, out, "", display);
@@ -1031,6 +1031,7 @@ protected:
                 {"a size limit, its signal ignored", "trap '' XFSZ; ulimit -f 0;", f.status, f.out},
                 {"a size limit", "ulimit -f 0;", 128 + SIGXFSZ, "Interrupted by signal 25: the unfinished output "}};
             for (const auto& l : limits) {
+                if (names) break;
                 SCOPED_TRACE(l.what);
                 std::ofstream(out) << "held\n";
                 Result r = run_form(f, out, l.prefix, display);
@@ -1038,7 +1039,7 @@ protected:
                 EXPECT_NE(r.out.find(l.said), std::string::npos) << r.out;
                 EXPECT_EQ(zor_test::slurp(out), "held\n") << r.out;
             }
-            if (closed) {
+            if (closed && names) {
                 SCOPED_TRACE("a folder closed to the run");
                 std::ofstream(out) << "held\n";
                 chmod(out.c_str(), 0666);
@@ -1049,7 +1050,7 @@ protected:
                 EXPECT_NE(r.out.find(out), std::string::npos) << r.out;
                 EXPECT_EQ(zor_test::slurp(out), "held\n") << r.out;
             }
-            {
+            if (names) {
                 SCOPED_TRACE("a link whose target is not there yet");
                 fs::remove(out);
                 fs::create_directory(path("o/later"));
@@ -1060,7 +1061,7 @@ protected:
                 EXPECT_GT(zor_test::slurp(path("o/later/" + f.out)).size(), 0u) << r.out;
                 fs::remove(out);
             }
-            {
+            if (names) {
                 SCOPED_TRACE("a folder that cannot be made");
                 const std::string blocked = path("plain/" + f.out);
                 Result r = run_form(f, blocked, "", display);
@@ -1075,6 +1076,13 @@ protected:
             fs::remove_all(path("o"));
         }
     }
+
+    // The kills of the name (a closed folder, a link, a folder that cannot
+    // be made), else those of the write (a full device, size limits): each
+    // test runs one half, in its time.
+    bool names = false;
+    void programs();
+    void tools();
 
 private:
     bool root = false;    // full device nodes can be made
@@ -1111,7 +1119,7 @@ private:
 };
 
 // Every page, picture, grid and raw file form of the program.
-TEST_F(WholeOutputs, ProgramOutputs) {
+void WholeOutputs::programs() {
     const std::string grd = "gfs26121000_24_temp.grd", raw = "gfs26121000_24_temp.raw";
     std::vector<Form> forms = {
         {"zormos", "t.ps", plot({"-ba", "-de", "p,@"}), kOutputFailed},
@@ -1134,7 +1142,7 @@ TEST_F(WholeOutputs, ProgramOutputs) {
 }
 
 // Every output of the tools that write one.
-TEST_F(WholeOutputs, ToolOutputs) {
+void WholeOutputs::tools() {
     std::ofstream(path("in.t4")) << zor_test::slurp(ZOR_SOURCE_DIR "/tests/data/upperair/rich.t4");
     std::ofstream(path("items")) << "40 -100 temp 50 - - -\n";
     std::ofstream(path("in.raw")) << "ZORRAW\n12Z 10 DEC 26\n!values\nID  TEMP $\nKOKC 45\n";
@@ -1158,6 +1166,17 @@ TEST_F(WholeOutputs, ToolOutputs) {
     else
         std::printf("no real GRIB file (%s): the values file of grib_dump is not tried\n", grib.c_str());
     check(forms);
+}
+
+TEST_F(WholeOutputs, ProgramOutputs) { programs(); }
+TEST_F(WholeOutputs, ProgramOutputNames) {
+    names = true;
+    programs();
+}
+TEST_F(WholeOutputs, ToolOutputs) { tools(); }
+TEST_F(WholeOutputs, ToolOutputNames) {
+    names = true;
+    tools();
 }
 
 // A run that a signal ends at a prompt (any signal whose default action

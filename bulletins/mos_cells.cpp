@@ -181,6 +181,9 @@ private:
     bool pushed_out(int p) const;
     bool in_window(int d) const;
     bool damage(int p, bool misplaced);
+    void mark_next_overrun(int ws, int we, int first, Way* way, MOS_cell_damage* dm);
+    void mark_unplaced(int first, int last, int we, MOS_cell_damage* dm);
+    bool pushed_by_code(int* first, int* last);
 };
 
 Span Finder::field(int i, int d) const {
@@ -574,6 +577,67 @@ int Finder::own_shift(int ws, int we, int below) const {
     return n == 1 ? found : kNoShift;
 }
 
+// A code read from its letter column on says nothing of where its word
+// ends: a row that stands off its columns from the damaged fields
+// [*first, *last] on may have been pushed in the code before, unless that
+// fills its field. True, with that code's field made the first, where it
+// may.
+bool Finder::pushed_by_code(int* first, int* last) {
+    const int before = *first < 0 ? next_ - 1 : *first - 1;
+    if (g_.shape != MOS_CELL_LETTER || before < 0 || before >= g_.count || out_->state[before] != MOS_CELL_VALUE)
+        return false;
+    const Span f = field(before, d_);
+    if (f.e <= len_ && !is_gap(line_[f.e - 1])) return false;
+    *first = before;
+    if (*last < 0) *last = before;
+    return true;
+}
+
+// The next word's field is missing too where a damaged word that ends
+// inside its field leaves the next word overrunning its field.
+void Finder::mark_next_overrun(int ws, int we, int first, Way* way, MOS_cell_damage* dm) {
+    // A word that ends inside its field pushed nothing: the rest
+    // was pushed before it, or the next word grew past its field
+    // ("(   179" from "(   17"). The next word's field is missing
+    // too where that word overruns its field here, or (a number
+    // that is its field's value at a shift left of the one the
+    // rest lines up at) at the word's own shift: "64 ... 759" two
+    // columns left of their fields may be a row whose "75" grew
+    // as well as one whose "64" was pushed.
+    const int xs = next_word(we), xe = word_end(xs);
+    auto overruns = [&](int d) {
+        const int fx = xs < len_ ? field_at(xs, d) : -1;
+        return fx >= 0 && xe > field(fx, d).e;
+    };
+    const int own = own_shift(ws, we, way->shift);
+    if ((first >= 0 && we <= field(first, d_).e && overruns(d_)) ||
+        (own != kNoShift && overruns(own))) {
+        const int fd = field_at(xs, way->shift);
+        if (fd >= way->j) {
+            dm->last = fd;
+            way->j = fd + 1;
+        }
+    }
+}
+
+// The fields a damaged word leaves unplaced: from its own to the last the
+// row reaches.
+void Finder::mark_unplaced(int first, int last, int we, MOS_cell_damage* dm) {
+    // Every field from the damaged one to the last the row reaches.
+    int end = len_;
+    while (end > we && is_gap(line_[end - 1])) end--;
+    int far = first < 0 ? next_ - 1 : last;
+    for (int i = std::max(first, 0); i < total_; i++)
+        if (field(i, d_).s < end || (g_.full && i <= g_.last)) far = std::max(far, i);
+    dm->unplaced = true;
+    dm->first = first < 0 ? next_ : first;
+    dm->last = far;
+    // A pair right before it whose second number may be what pushed
+    // the rest is missing too.
+    const int grown = grown_pair(dm->first, 1);
+    if (grown >= 0) dm->first = grown;
+}
+
 // A word at column p that is no value of its field (`misplaced`: it
 // stands off its columns): the fields it touches are missing, and the row
 // is read on at the present shift when the rest lines up there, else at
@@ -585,20 +649,7 @@ bool Finder::damage(int p, bool misplaced) {
     int ws, we, first, last;
     word(p, &ws, &we);
     touched(ws, we, &first, &last);
-    // A code read from its letter column on says nothing of where its
-    // word ends: a row that stands off its columns from here on may have
-    // been pushed in the code before, unless that fills its field.
-    const int before = first < 0 ? next_ - 1 : first - 1;
-    bool pushed = false;
-    if (misplaced && g_.shape == MOS_CELL_LETTER && before >= 0 && before < g_.count &&
-        out_->state[before] == MOS_CELL_VALUE) {
-        const Span f = field(before, d_);
-        if (f.e > len_ || is_gap(line_[f.e - 1])) {
-            first = before;
-            if (last < 0) last = before;
-            pushed = true;
-        }
-    }
+    bool pushed = misplaced && pushed_by_code(&first, &last);
     if (first < 0 && field_at(ws, d_) == -2 && next_ < total_) {
         // Behind every field: the fields not yet read are where it was.
         first = next_;
@@ -649,46 +700,9 @@ bool Finder::damage(int p, bool misplaced) {
         const int grown = grown_pair(dm.first, way.shift - d_);
         if (grown >= 0) dm.first = grown;
         dm.last = way.j - 1;
-        if (!way.word) {
-            // A word that ends inside its field pushed nothing: the rest
-            // was pushed before it, or the next word grew past its field
-            // ("(   179" from "(   17"). The next word's field is missing
-            // too where that word overruns its field here, or (a number
-            // that is its field's value at a shift left of the one the
-            // rest lines up at) at the word's own shift: "64 ... 759" two
-            // columns left of their fields may be a row whose "75" grew
-            // as well as one whose "64" was pushed.
-            const int xs = next_word(we), xe = word_end(xs);
-            auto overruns = [&](int d) {
-                const int fx = xs < len_ ? field_at(xs, d) : -1;
-                return fx >= 0 && xe > field(fx, d).e;
-            };
-            const int own = own_shift(ws, we, way.shift);
-            if ((first >= 0 && we <= field(first, d_).e && overruns(d_)) ||
-                (own != kNoShift && overruns(own))) {
-                const int fd = field_at(xs, way.shift);
-                if (fd >= way.j) {
-                    dm.last = fd;
-                    way.j = fd + 1;
-                }
-            }
-        }
+        if (!way.word) mark_next_overrun(ws, we, first, &way, &dm);
     }
-    if (!placed) {
-        // Every field from the damaged one to the last the row reaches.
-        int end = len_;
-        while (end > we && is_gap(line_[end - 1])) end--;
-        int far = first < 0 ? next_ - 1 : last;
-        for (int i = std::max(first, 0); i < total_; i++)
-            if (field(i, d_).s < end || (g_.full && i <= g_.last)) far = std::max(far, i);
-        dm.unplaced = true;
-        dm.first = first < 0 ? next_ : first;
-        dm.last = far;
-        // A pair right before it whose second number may be what pushed
-        // the rest is missing too.
-        const int grown = grown_pair(dm.first, 1);
-        if (grown >= 0) dm.first = grown;
-    }
+    if (!placed) mark_unplaced(first, last, we, &dm);
     set_missing(dm.first, dm.last);
     if (!(placed && we == ws && dm.first > dm.last)) out_->damage[out_->damages++] = dm;
     if (!placed) {
